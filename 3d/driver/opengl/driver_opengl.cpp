@@ -1,0 +1,71 @@
+#include "3d/driver/opengl/driver_opengl.h"
+
+#include <cstring>
+
+#include "3d/texture.h"
+
+namespace QX3D {
+
+CDriverGL::CDriverGL()
+    : _ScreenModeChanged(false), _RenderToPBuffer(false), _WindowHandle(nullptr), _DeviceContext(nullptr),
+      _RenderContext(nullptr), _OwnsWindow(false), _PBufferHandle(nullptr), _DisplayReady(false),
+      _ColorDepth(0), _ForceNormalize(false), _FogEnabled(false), _CurrentMaterial(nullptr),
+      _IgnoredChangeMask(0x10000 | 0x20000 | 0x40000 | 0x80000), _NormalizeEnabled(false),
+      _ActiveLightMapIndices(new uint32_t[256]()), _AllocatedTextureMemory(0), _SetupMaterialCount(0),
+      _SetupModelMatrixCount(0), _SumTextureMemoryUsed(false), _ForceTextureCompression(false),
+      _TextureResizeShift(0) {
+  std::memset(_PixelFormat, 0, sizeof(_PixelFormat));
+  std::memset(_SavedDisplayMode, 0, sizeof(_SavedDisplayMode));
+  for (float& c : _CurrentFogColor) c = 0;
+}
+
+CDriverGL::~CDriverGL() {
+  release();
+  _TexturesUsedThisFrame.clear();
+  delete[] _ActiveLightMapIndices;
+  _ActiveLightMapIndices = nullptr;
+  // _EventSources deletes the emitters it owns; then the IDriver destructor
+  // checks that every registry is empty.
+}
+
+bool CDriverGL::release() {
+  if (!_DisplayReady) return true;
+  IDriver::release();
+  releaseDisplay();
+  _RenderContext = nullptr;
+  _DeviceContext = nullptr;
+  _WindowHandle = nullptr;
+  _PBufferHandle = nullptr;
+  return true;
+}
+
+void CDriverGL::releaseDisplay() {
+  // No display can be set in this build: nothing to free.
+}
+
+IEventEmitter* CDriverGL::getEventEmitter() { return &_EventSources; }
+
+IMouseDevice* CDriverGL::enableDirectMouse(bool /*enable*/) {
+  if (_EventSources.emitterCount() < 2) return nullptr;
+  return nullptr;
+}
+
+IKeyboardDevice* CDriverGL::enableDirectKeyboard(bool /*enable*/) {
+  if (_EventSources.emitterCount() < 2) return nullptr;
+  return nullptr;
+}
+
+IInputDeviceManager* CDriverGL::getInputDeviceManager() {
+  if (_EventSources.emitterCount() < 2) return nullptr;
+  return nullptr;
+}
+
+uint32_t CDriverGL::getNumTextureStages() { return _Extensions.NbTextureStages; }
+
+CMatrix4 CDriverGL::getViewMatrix() const { return CMatrix4(); }
+
+void CDriverGL::disableVertexProgramExtension() { _Extensions.DisableHardwareVertexProgram = true; }
+void CDriverGL::disableVertexArrayRangeExtension() { _Extensions.DisableHardwareVertexArrayRange = true; }
+void CDriverGL::disableTextureShaderExtension() { _Extensions.DisableHardwareTextureShader = true; }
+
+}  // namespace QX3D

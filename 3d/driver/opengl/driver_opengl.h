@@ -1,0 +1,175 @@
+// CDriverGL: the OpenGL implementation of IDriver, the one object the 3D driver
+// library creates for the engine.
+//
+// It holds the window or pixel buffer with its rendering context, the detected
+// extensions, the caches the pipeline keeps to avoid redundant OpenGL calls,
+// the statistics, and the aggregate emitter through which the engine receives
+// window and DirectInput events.  Construction makes no window or OpenGL call.
+//
+// Lacks for now: every operation of the display, pipeline and input Parts logs
+// "CDriverGL::<operation> is not available" and answers its neutral default.
+#pragma once
+#include <set>
+
+#include "3d/driver.h"
+#include "3d/driver/opengl/driver_opengl_extension.h"
+#include "misc/event_emitter_multi.h"
+#include "misc/matrix.h"
+
+namespace QX3D {
+
+class CDriverGL : public IDriver {
+ public:
+  CDriverGL();
+  ~CDriverGL() override;
+
+  bool init() override;
+  std::vector<CDisplayMode> enumerateDisplayModes() override;
+  void disableVertexProgramExtension() override;
+  void disableVertexArrayRangeExtension() override;
+  void disableTextureShaderExtension() override;
+  bool setDisplay(TWindowHandle wnd, const CDisplayMode& mode) override;
+  TWindowHandle getWindowHandle() override;
+  void* getMessageForwarder() override;
+  bool makeContextCurrent() override;
+  uint32_t getNumTextureStages() override;
+  IEventEmitter* getEventEmitter() override;
+  bool clearColorBuffer(CColorRGBA color) override;
+  bool clearDepthBuffer(float z) override;
+  bool setupTexture(ITexture& tex) override;
+  bool setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded) override;
+  bool uploadTexture(ITexture& tex, CPixelRect rect, uint8_t mipLevel) override;
+  bool uploadTextureCube(ITexture& tex, CPixelRect rect, uint8_t mipLevel, uint8_t face) override;
+  void forceTextureCompression(bool force) override;
+  uint32_t setTextureResizeDivisor(uint32_t divisor) override;
+  bool setupMaterial(CMaterial& mat) override;
+  void setFrustum(float left, float right, float bottom, float top, float znear, float zfar,
+                  bool perspective) override;
+  void setupViewMatrix(const CMatrix4& mtx) override;
+  void setupCameraViewMatrix(const CMatrix4& mtx, const CVector3f& cameraPos) override;
+  void setupModelMatrix(const CMatrix4& mtx) override;
+  void multiplyModelMatrix(const CMatrix4& mtx) override;
+  CMatrix4 getViewMatrix() const override;
+  void forceNormalize(bool normalize) override;
+  bool isNormalizeForced() const override;
+  bool supportsHardwareVertexBuffer() override;
+  uint32_t getMaxHardwareVertexCount() override;
+  bool initHardwareVertexMemory(uint32_t agpBytes, uint32_t videoBytes) override;
+  IVertexBufferHard* createHardwareVertexBuffer(uint16_t vertexFormat, const uint8_t* valueTypes,
+                                                uint32_t numVertices, uint32_t kind) override;
+  void deleteHardwareVertexBuffer(IVertexBufferHard* vb) override;
+  void activateHardwareVertexBuffer(IVertexBufferHard* vb) override;
+  bool activateVertexBufferRange(CVertexBuffer& vb, uint32_t first, uint32_t end) override;
+  bool activateVertexBuffer(CVertexBuffer& vb) override;
+  void bindTextureStageToUV(uint32_t stage, uint32_t uv) override;
+  bool render(CIndexBlock& block, CMaterial& mat) override;
+  void renderTriangles(CMaterial& mat, uint32_t* indices, uint32_t triangleCount) override;
+  void renderRawTriangles(uint32_t* indices, uint32_t triangleCount) override;
+  void renderPoints(CMaterial& mat, uint32_t pointCount) override;
+  void renderQuads(CMaterial& mat, uint32_t firstQuad, uint32_t quadCount) override;
+  bool swapBuffers() override;
+  void getPrimitiveCounters(CPrimitiveCounters& in, CPrimitiveCounters& out) override;
+  uint32_t getAllocatedTextureMemory() override;
+  uint32_t getSetupMaterialCount() override;
+  uint32_t getSetupModelMatrixCount() override;
+  void enableUsedTextureMemorySum(bool enable) override;
+  uint32_t sumUsedTextureMemory() override;
+  bool isFogEnabled() const override;
+  void enableFog(bool enable) override;
+  void setupFog(float start, float end, CColorRGBA color) override;
+  bool release() override;
+  bool isWindowAlive() override;
+  uint8_t getBitsPerPixel() override;
+  void setViewport(const CNormViewport& viewport) override;
+  void setScissor(const CNormScissor& scissor) override;
+  uint32_t getDriverRevision() override;
+  const char* getDriverDescription() override;
+  const char* getAdapterDescription() override;
+  void setCursorVisible(bool visible) override;
+  void setCursorPosition(float x, float y) override;
+  IMouseDevice* enableDirectMouse(bool enable) override;
+  IKeyboardDevice* enableDirectKeyboard(bool enable) override;
+  void setCursorCapture(bool capture) override;
+  IInputDeviceManager* getInputDeviceManager() override;
+  void getRenderSize(uint32_t& width, uint32_t& height) override;
+  void readColorBuffer(CBitmap& bitmap) override;
+  void readDepthBuffer(std::vector<float>& depth) override;
+  void readColorBufferRect(CBitmap& bitmap, CPixelRect& rect) override;
+  void readDepthBufferRect(std::vector<float>& depth, CPixelRect& rect) override;
+  void copyColorBufferToTexture(ITexture* tex, uint32_t level, uint32_t offsetX, uint32_t offsetY, uint32_t x,
+                                uint32_t y, uint32_t width, uint32_t height) override;
+  bool writeColorBuffer(CBitmap& bitmap) override;
+  uint32_t getMaxLightCount() const override;
+  void setLight(uint8_t index, const CLightDesc& light) override;
+  void enableLight(uint8_t index, bool enable) override;
+  void setAmbientColor(CColorRGBA color) override;
+  void setPerPixelLight(CColorRGBA diffuse, CColorRGBA specular, float shininess) override;
+  bool supportsVertexProgram() const override;
+  bool isVertexProgramWithoutTextureShader() const override;
+  bool activateVertexProgram(CVertexProgramCode* program) override;
+  void setVertexProgramConstantsDouble(uint32_t index, uint32_t count, const double* values) override;
+  void setVertexProgramConstantsFloat(uint32_t index, uint32_t count, const float* values) override;
+  void setVertexProgramConstantVectorDouble(uint32_t index, const CVector3d& value) override;
+  void setVertexProgramConstantVector(uint32_t index, const CVector3f& value) override;
+  void setVertexProgramConstant4d(uint32_t index, double x, double y, double z, double w) override;
+  void setVertexProgramConstant4f(uint32_t index, float x, float y, float z, float w) override;
+  void trackVertexProgramMatrix(uint32_t index, uint32_t matrix, uint32_t transform) override;
+  void enableVertexProgramTwoSidedColor(bool enable) override;
+  bool supportsTextureShaders() const override;
+  bool supportsTextureAddressingMode(TTexAddressingMode mode) const override;
+  void setTextureOffsetMatrix(uint32_t stage, const float mat[4]) override;
+  bool supportsPerPixelLighting(bool specular) const override;
+  bool supportsBlendConstantColor() const override;
+  void setBlendColor(CColorRGBA color) override;
+  CColorRGBA getBlendColor() const override;
+
+  // Platform handles, kept opaque here (HWND, HDC, HGLRC, HPBUFFERARB).
+  typedef void* THandle;
+
+  // 2. Display and context.
+  bool _ScreenModeChanged;
+  bool _RenderToPBuffer;
+  THandle _WindowHandle;
+  THandle _DeviceContext;
+  alignas(4) uint8_t _PixelFormat[40];       // PIXELFORMATDESCRIPTOR
+  THandle _RenderContext;
+  alignas(4) uint8_t _SavedDisplayMode[156];  // DEVMODEA
+  // 3. Window and DirectInput emitters.
+  QXMISC::CEventEmitterMulti _EventSources;
+  // 4.
+  bool _OwnsWindow;
+  THandle _PBufferHandle;
+  bool _DisplayReady;
+  // 5.-7.
+  CGlExtensions _Extensions;
+  uint8_t _ColorDepth;
+  bool _ForceNormalize;
+  // 9. Fog.
+  bool _FogEnabled;
+  float _CurrentFogColor[4];
+  // 12. Material and stage cache.
+  CMaterial* _CurrentMaterial;
+  // 14.-15.
+  uint32_t _IgnoredChangeMask;
+  bool _NormalizeEnabled;
+  // 17. Lightmaps.
+  uint32_t* _ActiveLightMapIndices;
+  // 19. Statistics.
+  uint32_t _AllocatedTextureMemory;
+  uint32_t _SetupMaterialCount;
+  uint32_t _SetupModelMatrixCount;
+  bool _SumTextureMemoryUsed;
+  std::set<QXMISC::CStrongPtr<ITexture> > _TexturesUsedThisFrame;
+  // 20. Texture options.
+  bool _ForceTextureCompression;
+  uint32_t _TextureResizeShift;
+  // 23.
+  CColorRGBA _BlendConstantColor;
+
+ private:
+  // Frees the context, the pixel buffer or the window and restores the screen
+  // mode (release steps 4 to 6).
+  void releaseDisplay();
+};
+
+}  // namespace QX3D

@@ -1,0 +1,70 @@
+// Engine-side value types shared by the engine and the 3D driver.
+#pragma once
+#include <cstdint>
+
+namespace QX3D {
+
+struct CColorRGBA {
+  uint8_t R, G, B, A;
+  CColorRGBA() : R(0), G(0), B(0), A(0) {}
+  CColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : R(r), G(g), B(b), A(a) {}
+  bool operator==(const CColorRGBA& o) const { return R == o.R && G == o.G && B == o.B && A == o.A; }
+  bool operator!=(const CColorRGBA& o) const { return !(*this == o); }
+};
+
+struct CVector3f {
+  float x, y, z;
+  CVector3f() : x(0), y(0), z(0) {}
+  CVector3f(float X, float Y, float Z) : x(X), y(Y), z(Z) {}
+};
+
+struct CVector3d {
+  double x, y, z;
+  CVector3d() : x(0), y(0), z(0) {}
+  CVector3d(double X, double Y, double Z) : x(X), y(Y), z(Z) {}
+};
+
+// The display request of setDisplay.
+struct CDisplayMode {
+  bool OffScreen;
+  bool Windowed;
+  uint16_t Width;
+  uint16_t Height;
+  uint8_t Depth;
+  CDisplayMode() : OffScreen(false), Windowed(true), Width(640), Height(480), Depth(32) {}
+  CDisplayMode(uint16_t w, uint16_t h, uint8_t depth, bool windowed = true, bool offScreen = false)
+      : OffScreen(offScreen), Windowed(windowed), Width(w), Height(h), Depth(depth) {}
+};
+
+// Fractions of the render target, origin at the bottom left.
+struct CNormViewport {
+  float X, Y, Width, Height;
+  CNormViewport() : X(0), Y(0), Width(1), Height(1) {}
+  CNormViewport(float x, float y, float w, float h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+struct CNormScissor {
+  float X, Y, Width, Height;
+  CNormScissor() : X(0), Y(0), Width(1), Height(1) {}
+  CNormScissor(float x, float y, float w, float h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+// Pixels of the render area, origin at the bottom left.
+struct CPixelRect {
+  int32_t X, Y;
+  uint32_t Width, Height;
+  CPixelRect() : X(0), Y(0), Width(0), Height(0) {}
+  CPixelRect(int32_t x, int32_t y, uint32_t w, uint32_t h) : X(x), Y(y), Width(w), Height(h) {}
+};
+
+enum TPolygonMode { Filled = 0, Line = 1, Point = 2 };
+
+enum TMessageBoxKind { okType = 0, okCancelType, yesNoType, abortRetryIgnoreType, yesNoCancelType, retryCancelType };
+enum TMessageBoxIcon { noIcon = 0, handIcon, questionIcon, exclamationIcon, asteriskIcon, warningIcon, errorIcon,
+                       informationIcon, stopIcon };
+enum TMessageBoxAnswer { okId = 0, yesId, noId, abortId, retryId, cancelId, ignoreId };
+
+// Texture addressing modes of NV texture shaders (0 to 14).
+typedef uint32_t TTexAddressingMode;
+
+}  // namespace QX3D

@@ -1,0 +1,27 @@
+// The demo host: plays the engine's part against the driver libraries.
+#include <cstdio>
+
+#include "3d/driver.h"
+#include "host/driver_library.h"
+
+int main() {
+  QXHOST::CDriverLibrary gl;
+  if (!gl.load(QXHOST::executableDirectory() + "qxdriver_opengl_r.dll")) {
+    std::printf("demo: %s\n", gl.error().c_str());
+    return 1;
+  }
+  uint32_t version = gl.callVersion("QX3D_interfaceVersion");
+  std::printf("qxdriver_opengl_r.dll: interface version %u\n", static_cast<unsigned>(version));
+  if (version != 65) return 1;
+  QX3D::IDriver* driver = gl.create<QX3D::IDriver>("QX3D_createIDriverInstance");
+  if (!driver) {
+    std::printf("demo: the driver could not be created\n");
+    return 1;
+  }
+  std::printf("driver created: %u texture stage(s) before any display\n",
+              static_cast<unsigned>(driver->getNumTextureStages()));
+  driver->release();
+  delete driver;
+  std::printf("driver released and deleted\n");
+  return 0;
+}

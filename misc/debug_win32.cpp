@@ -1,0 +1,56 @@
+// Call-stack capture on Windows.
+//
+// captureCallStack raises the structured exception 0x0ACE0ACE.  A vectored
+// handler, installed once for the whole process, sees it on whichever thread
+// raised it, builds the EDebug from the exception pointers while the frames of
+// the capture are still live, keeps its text for that thread and resumes
+// execution after the raise.  No other exception code is touched, and nothing
+// the handler does can escape from it.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "misc/debug.h"
+
+namespace QXMISC {
+
+namespace {
+
+thread_local std::string* CaptureTarget = nullptr;
+
+LONG CALLBACK captureHandler(EXCEPTION_POINTERS* ep) {
+  if (!ep || !ep->ExceptionRecord || ep->ExceptionRecord->ExceptionCode != CaptureExceptionCode)
+    return EXCEPTION_CONTINUE_SEARCH;
+  std::string* target = CaptureTarget;
+  if (target) {
+    try {
+      EDebug e(ep);
+      target->append(e.what());
+    } catch (...) {
+      // A report that cannot be built is left out.
+    }
+  }
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+void installExceptionTranslator() {
+  static std::once_flag once;
+  std::call_once(once, [] { AddVectoredExceptionHandler(1, captureHandler); });
+}
+
+void captureCallStack(std::string& out, int skip) {
+  std::fflush(stdout);
+  installExceptionTranslator();
+  std::string text;
+  std::string* previous = CaptureTarget;
+  CaptureTarget = &text;
+  ULONG_PTR args[1] = {static_cast<ULONG_PTR>(skip)};
+  RaiseException(CaptureExceptionCode, 0, 1, args);
+  CaptureTarget = previous;
+  out += text;
+}
+
+}  // namespace QXMISC

@@ -1,0 +1,19 @@
+#!/bin/bash
+# Builds everything and runs every test: the Windows build under Wine, then the
+# platform-free code natively under AddressSanitizer and UBSan.
+set -e
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+# shellcheck source=tools/setup.sh
+source tools/setup.sh
+jobs="$(nproc)"
+
+cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-native >/dev/null
+cmake --build build-native -j"$jobs"
+
+status=0
+(cd build-native && ctest --output-on-failure -j"$jobs") || status=1
+(cd build && ctest --output-on-failure -j"$jobs") || status=1
+exit $status
