@@ -1,0 +1,38 @@
+// Default behaviours of IStream's basic serialize operations: each value is
+// its raw little-endian bytes through serializeBuffer.  Included by stream.h.
+#pragma once
+
+namespace QXMISC {
+
+inline void IStream::serialize(char& c) { serializeBuffer(reinterpret_cast<uint8*>(&c), 1); }
+inline void IStream::serialize(bool& b) { serializeBit(b); }
+inline void IStream::serialize(double& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 8); }
+inline void IStream::serialize(float& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 4); }
+inline void IStream::serialize(sint64& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 8); }
+inline void IStream::serialize(uint64& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 8); }
+inline void IStream::serialize(sint32& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 4); }
+inline void IStream::serialize(uint32& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 4); }
+inline void IStream::serialize(sint16& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 2); }
+inline void IStream::serialize(uint16& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 2); }
+inline void IStream::serialize(sint8& v) { serializeBuffer(reinterpret_cast<uint8*>(&v), 1); }
+inline void IStream::serialize(uint8& v) { serializeBuffer(&v, 1); }
+
+inline void IStream::serializeBufferWithSize(uint8* buf, uint32 len) {
+  serialize(len);
+  serializeBuffer(buf, len);
+}
+
+template <class TVector>
+void IStream::readBytesInSteps(TVector& v, uint32 count) {
+  const uint32 step = 1u << 20;
+  v.clear();
+  uint32 done = 0;
+  while (done < count) {
+    uint32 n = count - done < step ? count - done : step;
+    v.resize(done + n);
+    serializeBuffer(reinterpret_cast<uint8*>(&v[done]), n);
+    done += n;
+  }
+}
+
+}  // namespace QXMISC
