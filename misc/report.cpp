@@ -1,5 +1,6 @@
 #include "misc/report.h"
 
+#include "misc/command.h"
 #include "misc/mem_displayer.h"
 
 namespace QXMISC {
@@ -13,5 +14,10 @@ void appendMemoryLog(std::string& out) {
     out += "No log\n";
   out += "-------------------------------\n";
 }
+
+// Every module that logs links this file; the reference below brings the
+// built-in console commands along with it.
+extern const int* const BuiltInCommandsLink;
+const int* const BuiltInCommandsLink = &BuiltInCommandsAnchor;
 
 }  // namespace QXMISC
