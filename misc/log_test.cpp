@@ -220,6 +220,18 @@ TEST_F(LoggerTest, DefaultSetupSendsDebugLinesOnlyToTheMemoryLog) {
   EXPECT_NE(mem.find("debug only 5\n"), std::string::npos);
 }
 
+TEST_F(LoggerTest, SetupRunsOnceAndASecondAttachWarns) {
+  CLogger* before = InfoLog;
+  setupDebug("elsewhere/", false);
+  EXPECT_EQ(InfoLog, before);
+  CCaptureDisplayer warnings;
+  WarningLog->attachDisplayer(&warnings);
+  initDebug2(true);
+  WarningLog->detachDisplayer(&warnings);
+  ASSERT_EQ(warnings.Lines.size(), 1u);
+  EXPECT_EQ(warnings.Lines[0].second, "QXMISC::initDebug2() already called\n");
+}
+
 TEST_F(LoggerTest, InfoLineReachesStandardOutputAndLogFileByteExact) {
   std::string name = DefaultFileDisplayer->getFileName();
   size_t before = readFile(name).size();
