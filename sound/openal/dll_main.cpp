@@ -1,0 +1,29 @@
+// The plug-in entry of qxdriver_openal_r.dll: the sound interface version and
+// the driver factory, exported undecorated.
+#include <windows.h>
+
+#include "sound/openal/sound_driver_al.h"
+
+extern "C" {
+
+__declspec(dllexport) uint32_t QXSOUND_interfaceVersion() { return QXSOUND::SoundInterfaceVersion; }
+
+// Creates and initialises the driver.  An initialisation failure (no device,
+// no context, no names) deletes the half-built driver and leaves as
+// ESoundDriver.
+__declspec(dllexport) QXSOUND::ISoundDriver* QXSOUND_createISoundDriverInstance() {
+  QXSOUND::CSoundDriverAL* driver = new QXSOUND::CSoundDriverAL;
+  try {
+    driver->init();
+  } catch (...) {
+    delete driver;
+    throw;
+  }
+  return driver;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+}
