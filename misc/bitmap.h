@@ -17,16 +17,34 @@
 #include <vector>
 
 #include "misc/debug.h"
+#include "misc/stream.h"
 #include "misc/types.h"
 
 namespace QXMISC {
-
-class IStream;
 
 // A picture's storage could not be obtained (or its size is beyond memory).
 class EAllocationFailure : public Exception {
  public:
   EAllocationFailure() : Exception(std::string("Can't allocate memory")) {}
+};
+
+// A DDS header the reader does not take (see bitmap_dds.cpp).
+class EDDSBadHeader : public EStream {
+ public:
+  EDDSBadHeader() : EStream(RawText(), "Bad or unrecognized DDS file header") {}
+};
+
+// The stream could not go back to the start of the picture.
+class ESeekFailed : public EStream {
+ public:
+  ESeekFailed() : EStream(RawText(), "Seek failed") {}
+};
+
+// Picture data that contradicts its header (run-length packets past the end
+// of the picture).
+class EBitmapBadData : public EStream {
+ public:
+  explicit EBitmapBadData(const std::string& what) : EStream(RawText(), "Bad bitmap data: " + what) {}
 };
 
 class CBitmap {
@@ -120,8 +138,6 @@ class CBitmap {
   bool convertUncompressed(TPixelFormat target);
   // Whether every level holds at least the bytes its size calls for.
   bool levelsComplete() const;
-  uint8 readTgaRunLength(IStream& f, uint32 width, uint32 height, uint32 depth, bool topDown,
-                         uint32 dataBytes);
 };
 
 }  // namespace QXMISC
