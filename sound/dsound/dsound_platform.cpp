@@ -1,0 +1,20 @@
+// Default platform functions of the DirectSound driver (see dsound_platform.h).
+#include "sound/dsound/dsound_platform.h"
+
+namespace QXSOUND {
+
+namespace {
+CDSoundPlatform realPlatform() {
+  CDSoundPlatform p;
+  p.createDevice = &DirectSoundCreate;
+  p.enumerateDevices = &DirectSoundEnumerateA;
+  p.setTimer = &timeSetEvent;
+  return p;
+}
+CDSoundPlatform Platform = realPlatform();
+}  // namespace
+
+CDSoundPlatform& dsoundPlatform() { return Platform; }
+void resetDSoundPlatform() { Platform = realPlatform(); }
+
+}  // namespace QXSOUND
