@@ -1,4 +1,5 @@
-#include "misc/call_stack.h"
+// Text of an EDebug where no structured exceptions or symbols exist: an empty
+// call stack, then the memory log.
 #include "misc/debug.h"
 #include "misc/report.h"
 
@@ -9,7 +10,5 @@ std::string buildDebugReport(const void* /*exceptionPointers*/) {
   appendMemoryLog(text);
   return text;
 }
-
-void getCurrentCallStack(TCallStack& frames) { frames.clear(); }
 
 }  // namespace QXMISC

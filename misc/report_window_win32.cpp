@@ -1,0 +1,198 @@
+// The crash report window ("QXReportWindow"): its class, controls, modal loop
+// and window procedure.
+//
+// Lacks: keyboard navigation between the controls (Escape is the only key the
+// window acts on).
+#include <windows.h>
+
+#include <cstdio>
+
+#include "misc/report_text.h"
+#include "misc/report_window.h"
+
+namespace QXMISC {
+
+TReportEmailSender ReportEmailSender = nullptr;
+
+namespace {
+
+enum TControlId { IdBody = 100, IdIgnoreBox, IdDebug, IdIgnore, IdQuit, IdSend, IdLabel };
+
+struct TReportWindowState {
+  bool ClassRegistered = false;
+  HWND Window = nullptr;
+  HWND Body = nullptr;
+  HWND IgnoreBox = nullptr;
+  HWND Debug = nullptr;
+  HWND Ignore = nullptr;
+  HWND Quit = nullptr;
+  HWND Send = nullptr;
+  HWND Label = nullptr;
+  std::string Subject;
+  std::string Body_;
+  int Answer = ReportIgnore;
+  bool Closed = false;
+  bool IgnoreChecked = false;
+  bool BreakOnDebug = false;
+  bool ExitOnQuit = false;
+};
+
+TReportWindowState State;
+
+// The sound drivers carry their own spelling of the two mail messages.
+#ifdef QX_SOUND_DRIVER_TEXTS
+const char* const MailSent = "The email was succefully sent";
+const char* const MailFailed = "Failed to sent the email";
+#else
+const char* const MailSent = "The email was successfully sent";
+const char* const MailFailed = "Failed to send the email";
+#endif
+
+void close(int answer) {
+  State.Closed = true;
+  State.Answer = answer;
+}
+
+void sendReport() {
+  if (!ReportEmailSender) return;
+  if (ReportEmailSender("", "", "", State.Subject, State.Body_, 0)) {
+    EnableWindow(State.Send, FALSE);
+    MessageBoxA(State.Window, MailSent, "email", MB_OK);
+  } else {
+    MessageBoxA(State.Window, MailFailed, "email", MB_OK | MB_ICONERROR);
+  }
+}
+
+LRESULT CALLBACK reportWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && HIWORD(wParam) == 0) {
+    switch (LOWORD(wParam)) {
+      case IdIgnoreBox:
+        State.IgnoreChecked = !State.IgnoreChecked;
+        break;
+      case IdDebug:
+        close(ReportDebug);
+        if (State.BreakOnDebug) DebugBreak();
+        break;
+      case IdIgnore:
+        close(ReportIgnore);
+        break;
+      case IdQuit:
+        close(ReportQuit);
+        if (State.ExitOnQuit) {
+          std::fflush(stdout);
+          ExitProcess(ReportQuitExitCode);
+        }
+        break;
+      case IdSend:
+        sendReport();
+        break;
+    }
+  } else if (message == WM_CHAR && wParam == 27) {
+    close(ReportIgnore);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool registerClass() {
+  if (State.ClassRegistered) return true;
+  WNDCLASSA wc;
+  ZeroMemory(&wc, sizeof(wc));
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = reportWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(5));
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = "QXReportWindow";
+  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  State.ClassRegistered = true;
+  return true;
+}
+
+HWND control(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id, HFONT font) {
+  HWND hwnd = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, State.Window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+  if (hwnd && font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  return hwnd;
+}
+
+// Keys typed into a control reach the control: Escape is handed to the window.
+void dispatch(MSG& msg) {
+  if (msg.message == WM_CHAR && msg.wParam == 27 && msg.hwnd != State.Window && IsChild(State.Window, msg.hwnd))
+    msg.hwnd = State.Window;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+}
+
+}  // namespace
+
+int showReportWindow(const std::string& title, const std::string& message, const std::string& subject,
+                     const std::string& body, bool showIgnoreBox, int debugMode, bool allowIgnore, int quitMode,
+                     bool allowSend, bool& ignoreNextTime) {
+  if (!registerClass()) return ReportNoWindow;
+
+  State.Closed = false;
+  State.Answer = ReportIgnore;
+  State.Window = CreateWindowA("QXReportWindow", title.empty() ? "Qelt report" : title.c_str(), WS_CAPTION,
+                               CW_USEDEFAULT, CW_USEDEFAULT, 456, 375, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+  if (!State.Window) return ReportNoWindow;
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+
+  std::string shown = addCarriageReturns(body);
+  State.Body = control("EDIT", "", ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 7, 70, 429, 212,
+                       IdBody, font);
+  SendMessageA(State.Body, EM_SETLIMITTEXT, 0, 0);
+  SetWindowTextA(State.Body, shown.c_str());
+  State.Subject = subject;
+  State.Body_ = shown;
+
+  State.IgnoreBox = nullptr;
+  if (showIgnoreBox) {
+    State.IgnoreBox =
+        control("BUTTON", "Don't display this report again", BS_AUTOCHECKBOX, 7, 290, 429, 18, IdIgnoreBox, font);
+    SendMessageA(State.IgnoreBox, BM_SETCHECK, ignoreNextTime ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+
+  State.Debug = control("BUTTON", "Debug", BS_PUSHBUTTON, 7, 315, 75, 25, IdDebug, font);
+  State.Ignore = control("BUTTON", "Ignore", BS_PUSHBUTTON, 89, 315, 75, 25, IdIgnore, font);
+  State.Quit = control("BUTTON", "Quit", BS_PUSHBUTTON, 171, 315, 75, 25, IdQuit, font);
+  State.Send = control("BUTTON", "Send report", BS_PUSHBUTTON, 349, 315, 90, 25, IdSend, font);
+  if (debugMode == 0) EnableWindow(State.Debug, FALSE);
+  if (!allowIgnore) EnableWindow(State.Ignore, FALSE);
+  if (quitMode == 0) EnableWindow(State.Quit, FALSE);
+
+  std::string label = message.empty() ? "This application stopped to display this report." : message;
+  if (allowSend && ReportEmailSender)
+    label += " Send report will only email the contents of the box below. Please, send it to help us.";
+  else
+    EnableWindow(State.Send, FALSE);
+  State.Label = control("STATIC", label.c_str(), 0, 7, 7, 429, 51, IdLabel, font);
+
+  State.BreakOnDebug = debugMode == 1;
+  State.ExitOnQuit = quitMode == 1;
+  State.IgnoreChecked = ignoreNextTime;
+  SetWindowPos(State.Window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+
+  while (!State.Closed) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) dispatch(msg);
+    if (!State.Closed) Sleep(1);
+  }
+
+  ignoreNextTime = State.IgnoreChecked;
+  ShowWindow(State.Window, SW_HIDE);
+  HWND* controls[] = {&State.Body, &State.IgnoreBox, &State.Debug, &State.Ignore,
+                      &State.Quit, &State.Send,      &State.Label};
+  for (HWND* c : controls) {
+    if (*c) DestroyWindow(*c);
+    *c = nullptr;
+  }
+  DestroyWindow(State.Window);
+  State.Window = nullptr;
+  if (font) DeleteObject(font);
+  return State.Answer;
+}
+
+}  // namespace QXMISC

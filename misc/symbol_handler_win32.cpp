@@ -1,0 +1,173 @@
+#include "misc/symbol_handler_win32.h"
+
+#include <imagehlp.h>
+
+#include <mutex>
+
+#include "misc/common.h"
+#include "misc/debug.h"
+#include "misc/log.h"
+#include "misc/platform.h"
+
+namespace QXMISC {
+
+bool CProcessMemoryReader::read(uint32_t address, void* out, size_t size) {
+  if (address == 0) return false;
+  SIZE_T got = 0;
+  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), out,
+                           size, &got) &&
+         got == size;
+}
+
+namespace {
+
+std::recursive_mutex& symbolLock() {
+  static std::recursive_mutex* m = new std::recursive_mutex;  // lives until the process ends
+  return *m;
+}
+
+enum TInitState { NotTried, Ready, Failed };
+TInitState InitState = NotTried;
+
+DWORD CALLBACK moduleBaseCallback(HANDLE, DWORD address) { return CSymbolHandler::moduleBase(address); }
+
+PVOID CALLBACK functionTableCallback(HANDLE process, DWORD address) {
+  CSymbolHandler::moduleBase(address);
+  return SymFunctionTableAccess(process, address);
+}
+
+}  // namespace
+
+CSymbolHandler::CLock::CLock() { symbolLock().lock(); }
+CSymbolHandler::CLock::~CLock() { symbolLock().unlock(); }
+
+HANDLE CSymbolHandler::processHandle() {
+  // The high bit of the version is set on the Windows 9x family.
+  if (GetVersion() < 0x80000000u) return GetCurrentProcess();
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(GetCurrentProcessId()));
+}
+
+std::string symbolSearchPath() {
+  static std::string path;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    path = ".";
+    std::string value;
+    if (getEnvironment("_NT_SYMBOL_PATH", &value)) path += ";" + value;
+    if (getEnvironment("_NT_ALTERNATE_SYMBOL_PATH", &value)) path += ";" + value;
+    if (getEnvironment("SYSTEMROOT", &value)) path += ";" + value + ";" + value + "\\system32";
+  });
+  return path;
+}
+
+bool CSymbolHandler::ready() {
+  bool failedNow = false;
+  {
+    CLock lock;
+    if (InitState == NotTried) {
+      SymSetOptions((SymGetOptions() & ~SYMOPT_UNDNAME) | SYMOPT_LOAD_LINES);
+      std::string path = symbolSearchPath();
+      if (SymInitialize(processHandle(), const_cast<char*>(path.c_str()), FALSE)) {
+        InitState = Ready;
+      } else {
+        InitState = Failed;
+        failedNow = true;
+      }
+    }
+  }
+  if (failedNow) {
+    // Reported once, outside the lock: the report itself captures a call
+    // stack, which then finds the handler failed and goes without frames.
+    qxWarning("SymInitialize(%p, '%s') failed", processHandle(), symbolSearchPath().c_str());
+    static bool ignoreNextTime = false;
+    debugAssert(ignoreNextTime, false, "SymInitialize(getProcessHandle(), NULL, FALSE) == TRUE", __LINE__,
+                __FILE__);
+  }
+  return InitState == Ready;
+}
+
+DWORD CSymbolHandler::moduleBase(DWORD address) {
+  CLock lock;
+  HANDLE process = processHandle();
+  IMAGEHLP_MODULE module;
+  ZeroMemory(&module, sizeof(module));
+  module.SizeOfStruct = sizeof(module);
+  if (SymGetModuleInfo(process, address, &module)) return module.BaseOfImage;
+  MEMORY_BASIC_INFORMATION region;
+  if (!VirtualQueryEx(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &region,
+                      sizeof(region)))
+    return 0;
+  DWORD base = static_cast<DWORD>(reinterpret_cast<uintptr_t>(region.AllocationBase));
+  char file[MAX_PATH + 1] = {0};
+  DWORD n = GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), file, MAX_PATH);
+  SymLoadModule(process, nullptr, n ? file : nullptr, nullptr, base, 0);
+  return base;
+}
+
+void CSymbolHandler::walk(const CONTEXT& context, int skip, bool ownTableAccess,
+                          const std::function<void(const TFrame&)>& visit) {
+  CLock lock;
+  CONTEXT ctx = context;
+  STACKFRAME frame;
+  ZeroMemory(&frame, sizeof(frame));
+  frame.AddrPC.Offset = ctx.Eip;
+  frame.AddrPC.Mode = AddrModeFlat;
+  frame.AddrStack.Offset = ctx.Esp;
+  frame.AddrStack.Mode = AddrModeFlat;
+  frame.AddrFrame.Offset = ctx.Ebp;
+  frame.AddrFrame.Mode = AddrModeFlat;
+  HANDLE process = processHandle();
+  for (int index = 0;; ++index) {
+    if (!StackWalk(IMAGE_FILE_MACHINE_I386, process, GetCurrentThread(), &frame, &ctx, nullptr,
+                   ownTableAccess ? functionTableCallback : SymFunctionTableAccess, moduleBaseCallback, nullptr))
+      break;
+    if (frame.AddrFrame.Offset == 0) break;
+    if (index < skip) continue;
+    TFrame f = {frame.AddrPC.Offset, frame.AddrFrame.Offset};
+    visit(f);
+  }
+}
+
+std::string CSymbolHandler::location(DWORD address, bool searchBack) {
+  HANDLE process = processHandle();
+  moduleBase(address);
+  int span = searchBack ? 100 : 1;
+  for (int back = 0; back < span && static_cast<DWORD>(back) <= address; ++back) {
+    IMAGEHLP_LINE line;
+    ZeroMemory(&line, sizeof(line));
+    line.SizeOfStruct = sizeof(line);
+    DWORD displacement = 0;
+    if (SymGetLineFromAddr(process, address - back, &displacement, &line) && line.FileName)
+      return std::string(line.FileName) + "(" + std::to_string(line.LineNumber) + ")";
+  }
+  IMAGEHLP_MODULE module;
+  ZeroMemory(&module, sizeof(module));
+  module.SizeOfStruct = sizeof(module);
+  std::string name = SymGetModuleInfo(process, address, &module) ? module.ModuleName : "<NoModule>";
+  return name + formatBounded(16, "!0x%X", static_cast<unsigned>(address));
+}
+
+bool CSymbolHandler::symbol(DWORD address, std::string& name, DWORD& displacement) {
+  HANDLE process = processHandle();
+  moduleBase(address);
+  const DWORD MaxName = 1024;
+  union {
+    IMAGEHLP_SYMBOL Symbol;
+    char Bytes[sizeof(IMAGEHLP_SYMBOL) + MaxName];
+  } buffer;
+  ZeroMemory(&buffer, sizeof(buffer));
+  buffer.Symbol.SizeOfStruct = sizeof(IMAGEHLP_SYMBOL);
+  buffer.Symbol.MaxNameLength = MaxName;
+  displacement = 0;
+  if (!SymGetSymFromAddr(process, address, &displacement, &buffer.Symbol)) return false;
+  char undecorated[MaxName + 1] = {0};
+  if (UnDecorateSymbolName(buffer.Symbol.Name, undecorated, MaxName, 0x42E2) && undecorated[0])
+    name = undecorated;
+  else if (SymUnDName(&buffer.Symbol, undecorated, MaxName) && undecorated[0])
+    name = undecorated;
+  else
+    name = buffer.Symbol.Name;
+  return true;
+}
+
+}  // namespace QXMISC
