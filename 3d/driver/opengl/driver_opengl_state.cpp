@@ -1,0 +1,263 @@
+// CGLStateCache: compare-then-call setters and the forced reset.
+#include "3d/driver/opengl/driver_opengl_state.h"
+
+#include "misc/debug.h"
+
+namespace QX3D {
+
+namespace {
+const float kBlack[4] = {0, 0, 0, 1};
+const float kWhite[4] = {1, 1, 1, 1};
+const uint32_t kOpaqueBlackKey = 0x000000FF;
+const uint32_t kOpaqueWhiteKey = 0xFFFFFFFF;
+}  // namespace
+
+CGLStateCache::CGLStateCache()
+    : _BlendEnabled(false), _CullFaceEnabled(true), _AlphaTestEnabled(false), _LightingEnabled(false),
+      _ZWriteEnabled(true), _BlendSrc(GL_SRC_ALPHA), _BlendDst(GL_ONE_MINUS_SRC_ALPHA), _DepthFunc(GL_LEQUAL),
+      _AlphaThreshold(0.5f), _EmissiveKey(kOpaqueBlackKey), _AmbientKey(kOpaqueWhiteKey),
+      _DiffuseKey(kOpaqueWhiteKey), _SpecularKey(kOpaqueBlackKey), _Shininess(1.0f), _VertexColorLighted(false),
+      _TextureCubeMapSupported(false), _ActiveTexture(0), _VertexArrayEnabled(false), _NormalArrayEnabled(false),
+      _ColorArrayEnabled(false), _SecondaryColorArrayEnabled(false), _ActiveClientTexture(0),
+      _DepthRangeNear(0.0f) {
+  for (uint32_t i = 0; i < MaxStages; ++i) {
+    _TextureMode[i] = TextureDisabled;
+    _TexCoordArrayEnabled[i] = false;
+    _TexGenEnabled[i] = false;
+    _TexGenMode[i] = GL_SPHERE_MAP;
+  }
+  for (bool& a : _VertexAttribArrayEnabled) a = false;
+}
+
+void CGLStateCache::initCache(bool textureCubeMapSupported) {
+  _TextureCubeMapSupported = textureCubeMapSupported;
+  _VertexArrayEnabled = false;
+  _NormalArrayEnabled = false;
+  _ColorArrayEnabled = false;
+  _SecondaryColorArrayEnabled = false;
+  for (bool& a : _TexCoordArrayEnabled) a = false;
+  for (bool& a : _VertexAttribArrayEnabled) a = false;
+}
+
+void CGLStateCache::setCap(bool& cached, bool enable, GLenum cap) {
+  cached = enable;
+  if (enable)
+    gl().glEnable(cap);
+  else
+    gl().glDisable(cap);
+}
+
+void CGLStateCache::setClient(bool& cached, bool enable, GLenum array) {
+  if (cached == enable) return;
+  cached = enable;
+  if (enable)
+    gl().glEnableClientState(array);
+  else
+    gl().glDisableClientState(array);
+}
+
+void CGLStateCache::setColor(uint32_t& cached, uint32_t key, GLenum pname, const float color[4]) {
+  if (cached == key) return;
+  cached = key;
+  gl().glMaterialfv(GL_FRONT_AND_BACK, pname, color);
+}
+
+void CGLStateCache::enableZWrite(bool enable) {
+  if (_ZWriteEnabled == enable) return;
+  _ZWriteEnabled = enable;
+  gl().glDepthMask(enable ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE));
+}
+
+void CGLStateCache::blendFunc(GLenum src, GLenum dst) {
+  if (_BlendSrc == src && _BlendDst == dst) return;
+  _BlendSrc = src;
+  _BlendDst = dst;
+  gl().glBlendFunc(src, dst);
+}
+
+void CGLStateCache::depthFunc(GLenum func) {
+  if (_DepthFunc == func) return;
+  _DepthFunc = func;
+  gl().glDepthFunc(func);
+}
+
+void CGLStateCache::alphaFunc(float threshold) {
+  if (_AlphaThreshold == threshold) return;
+  _AlphaThreshold = threshold;
+  gl().glAlphaFunc(GL_GREATER, threshold);
+}
+
+void CGLStateCache::setShininess(float shininess) {
+  if (_Shininess == shininess) return;
+  _Shininess = shininess;
+  gl().glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+}
+
+void CGLStateCache::enableVertexColorLighted(bool enable) {
+  if (_VertexColorLighted == enable) return;
+  _VertexColorLighted = enable;
+  if (enable) {
+    gl().glEnable(GL_COLOR_MATERIAL);
+    gl().glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+  } else {
+    gl().glDisable(GL_COLOR_MATERIAL);
+    // Colour material overwrote the diffuse colour: send the cached one again.
+    const float k = 1.0f / 255.0f;
+    const float diffuse[4] = {float((_DiffuseKey >> 24) & 0xFF) * k, float((_DiffuseKey >> 16) & 0xFF) * k,
+                              float((_DiffuseKey >> 8) & 0xFF) * k, float(_DiffuseKey & 0xFF) * k};
+    gl().glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  }
+}
+
+void CGLStateCache::setDepthRange(float znear) {
+  if (_DepthRangeNear == znear) return;
+  _DepthRangeNear = znear;
+  gl().glDepthRange(znear, double(znear) + 1.0);
+}
+
+void CGLStateCache::enableTexGen(uint32_t stage, bool enable) {
+  if (stage >= MaxStages) {
+    qxAssert(stage < MaxStages);
+    return;
+  }
+  if (_TexGenEnabled[stage] == enable) return;
+  _TexGenEnabled[stage] = enable;
+  if (enable) {
+    gl().glEnable(GL_TEXTURE_GEN_S);
+    gl().glEnable(GL_TEXTURE_GEN_T);
+    gl().glEnable(GL_TEXTURE_GEN_R);
+  } else {
+    gl().glDisable(GL_TEXTURE_GEN_S);
+    gl().glDisable(GL_TEXTURE_GEN_T);
+    gl().glDisable(GL_TEXTURE_GEN_R);
+  }
+}
+
+void CGLStateCache::setTexGenMode(uint32_t stage, GLenum mode) {
+  if (stage >= MaxStages) {
+    qxAssert(stage < MaxStages);
+    return;
+  }
+  if (_TexGenMode[stage] == mode) return;
+  _TexGenMode[stage] = mode;
+  gl().glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GLint(mode));
+  gl().glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GLint(mode));
+  gl().glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GLint(mode));
+}
+
+void CGLStateCache::setTextureMode(TTextureMode mode) {
+  TTextureMode& current = _TextureMode[_ActiveTexture];
+  if (current == mode) return;
+  // Old target off.
+  if (current == Texture2D)
+    gl().glDisable(GL_TEXTURE_2D);
+  else if (current == TextureCubeMap)
+    gl().glDisable(_TextureCubeMapSupported ? GLenum(GL_TEXTURE_CUBE_MAP_ARB) : GLenum(GL_TEXTURE_2D));
+  // New target on; without cube-map support the stage stays untextured.
+  if (mode == Texture2D)
+    gl().glEnable(GL_TEXTURE_2D);
+  else if (mode == TextureCubeMap) {
+    if (_TextureCubeMapSupported)
+      gl().glEnable(GL_TEXTURE_CUBE_MAP_ARB);
+    else
+      gl().glDisable(GL_TEXTURE_2D);
+  }
+  current = mode;
+}
+
+void CGLStateCache::activeTextureARB(uint32_t stage) {
+  if (stage >= MaxStages) {
+    qxAssert(stage < MaxStages);
+    return;
+  }
+  if (_ActiveTexture == stage) return;
+  _ActiveTexture = stage;
+  if (gl().glActiveTextureARB) gl().glActiveTextureARB(GL_TEXTURE0_ARB + stage);
+}
+
+void CGLStateCache::clientActiveTextureARB(uint32_t stage) {
+  if (stage >= MaxStages) {
+    qxAssert(stage < MaxStages);
+    return;
+  }
+  if (_ActiveClientTexture == stage) return;
+  _ActiveClientTexture = stage;
+  if (gl().glClientActiveTextureARB) gl().glClientActiveTextureARB(GL_TEXTURE0_ARB + stage);
+}
+
+void CGLStateCache::enableTexCoordArray(bool enable) {
+  setClient(_TexCoordArrayEnabled[_ActiveClientTexture], enable, GL_TEXTURE_COORD_ARRAY);
+}
+
+void CGLStateCache::enableVertexAttribArray(uint32_t index, bool enable) {
+  if (index >= MaxVertexAttribs) {
+    qxAssert(index < MaxVertexAttribs);
+    return;
+  }
+  setClient(_VertexAttribArrayEnabled[index], enable, GL_VERTEX_ATTRIB_ARRAY0_NV + index);
+}
+
+void CGLStateCache::forceDefaults(uint32_t numStages) {
+  if (numStages > MaxStages) numStages = MaxStages;
+  CGlEntryTable& g = gl();
+
+  // Switches.
+  _BlendEnabled = false;
+  _CullFaceEnabled = true;
+  _AlphaTestEnabled = false;
+  _LightingEnabled = false;
+  _ZWriteEnabled = true;
+  g.glDisable(GL_BLEND);
+  g.glEnable(GL_CULL_FACE);
+  g.glDisable(GL_ALPHA_TEST);
+  g.glDisable(GL_LIGHTING);
+  g.glDepthMask(GLboolean(GL_TRUE));
+
+  // Functions.
+  _BlendSrc = GL_SRC_ALPHA;
+  _BlendDst = GL_ONE_MINUS_SRC_ALPHA;
+  _DepthFunc = GL_LEQUAL;
+  _AlphaThreshold = 0.5f;
+  g.glBlendFunc(_BlendSrc, _BlendDst);
+  g.glDepthFunc(_DepthFunc);
+  g.glAlphaFunc(GL_GREATER, _AlphaThreshold);
+
+  // Material.
+  _EmissiveKey = kOpaqueBlackKey;
+  _AmbientKey = kOpaqueWhiteKey;
+  _DiffuseKey = kOpaqueWhiteKey;
+  _SpecularKey = kOpaqueBlackKey;
+  _Shininess = 1.0f;
+  _VertexColorLighted = false;
+  g.glDisable(GL_COLOR_MATERIAL);
+  g.glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
+  g.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
+  g.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kWhite);
+  g.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
+  g.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, _Shininess);
+
+  // Texture stages.
+  for (uint32_t stage = 0; stage < numStages; ++stage) {
+    if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
+    g.glDisable(GL_TEXTURE_2D);
+    if (_TextureCubeMapSupported) g.glDisable(GL_TEXTURE_CUBE_MAP_ARB);
+    _TextureMode[stage] = TextureDisabled;
+    _TexGenEnabled[stage] = false;
+    _TexGenMode[stage] = GL_SPHERE_MAP;
+    g.glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    g.glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    g.glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    g.glDisable(GL_TEXTURE_GEN_S);
+    g.glDisable(GL_TEXTURE_GEN_T);
+    g.glDisable(GL_TEXTURE_GEN_R);
+  }
+  if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB);
+  _ActiveTexture = 0;
+  if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  _ActiveClientTexture = 0;
+
+  _DepthRangeNear = 0.0f;
+  g.glDepthRange(0.0, 1.0);
+}
+
+}  // namespace QX3D

@@ -1,0 +1,148 @@
+// CGLStateCache: the shadow of the fixed-function OpenGL states the driver
+// changes many times a frame.
+//
+// Every setter compares the request with the cached value and calls OpenGL
+// only when they differ.  The cache never reads state back: it is valid
+// because forceDefaults() puts both itself and OpenGL into a known state right
+// after the context is created and after every buffer swap.
+//
+// The cache owns these OpenGL calls; no other driver code makes them:
+//   glEnable/glDisable of GL_BLEND, GL_CULL_FACE, GL_ALPHA_TEST, GL_LIGHTING,
+//   GL_COLOR_MATERIAL, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB and
+//   GL_TEXTURE_GEN_S/T/R; glBlendFunc, glDepthFunc, glAlphaFunc, glDepthMask,
+//   glDepthRange, glMaterialfv, glMaterialf, glColorMaterial, glTexGeni,
+//   glActiveTextureARB, glClientActiveTextureARB, and glEnableClientState /
+//   glDisableClientState of the vertex, normal, colour, secondary colour,
+//   texture coordinate and NV vertex attribute arrays.
+// (driver_opengl_state_test.cpp checks the driver sources for this.)
+//
+// Material colours are compared by a packed key (R << 24 | G << 16 | B << 8 |
+// A); the floats given beside it are only sent, never compared.
+//
+// Stage indices are below 4 and attribute indices below 16; larger ones are
+// refused with an assertion.
+//
+// Lacks: stencil, polygon offset, fog and GL_NORMALIZE (switched by their own
+// code), and any read-back of OpenGL state.
+#pragma once
+#include <cstdint>
+
+#include "3d/driver/opengl/gl_entry_table.h"
+
+namespace QX3D {
+
+class CGLStateCache {
+ public:
+  enum TTextureMode { TextureDisabled = 0, Texture2D = 1, TextureCubeMap = 2 };
+  enum { MaxStages = 4, MaxVertexAttribs = 16 };
+
+  CGLStateCache();
+
+  // Stores the cube-map support flag and clears every client-array flag, as
+  // they are in a fresh context.  No OpenGL call.
+  void initCache(bool textureCubeMapSupported);
+  // Puts the cache and OpenGL into the default state (stages 0 to numStages - 1;
+  // the client-array flags are left alone).
+  void forceDefaults(uint32_t numStages);
+
+  void enableBlend(bool enable) {
+    if (_BlendEnabled != enable) setCap(_BlendEnabled, enable, GL_BLEND);
+  }
+  void enableCullFace(bool enable) {
+    if (_CullFaceEnabled != enable) setCap(_CullFaceEnabled, enable, GL_CULL_FACE);
+  }
+  void enableAlphaTest(bool enable) {
+    if (_AlphaTestEnabled != enable) setCap(_AlphaTestEnabled, enable, GL_ALPHA_TEST);
+  }
+  void enableLighting(bool enable) {
+    if (_LightingEnabled != enable) setCap(_LightingEnabled, enable, GL_LIGHTING);
+  }
+  void enableZWrite(bool enable);
+  // Sent when either factor differs; both are stored.
+  void blendFunc(GLenum src, GLenum dst);
+  void depthFunc(GLenum func);
+  // glAlphaFunc(GL_GREATER, threshold).
+  void alphaFunc(float threshold);
+
+  // Material colours of both faces: `key` is the packed colour, `color` the
+  // four floats sent when the key changes.
+  void setEmissive(uint32_t key, const float color[4]) { setColor(_EmissiveKey, key, GL_EMISSION, color); }
+  void setAmbient(uint32_t key, const float color[4]) { setColor(_AmbientKey, key, GL_AMBIENT, color); }
+  void setDiffuse(uint32_t key, const float color[4]) { setColor(_DiffuseKey, key, GL_DIFFUSE, color); }
+  void setSpecular(uint32_t key, const float color[4]) { setColor(_SpecularKey, key, GL_SPECULAR, color); }
+  void setShininess(float shininess);
+  // Colour material tracking the diffuse colour.  Turning it off re-sends the
+  // cached diffuse colour, which colour material overwrote.
+  void enableVertexColorLighted(bool enable);
+
+  // glDepthRange(znear, znear + 1); OpenGL clamps the far value to 1.
+  void setDepthRange(float znear);
+
+  // Texture generation of S, T and R.  `stage` selects the cached entry; the
+  // calls act on the active unit, so call activeTextureARB(stage) first.
+  void enableTexGen(uint32_t stage, bool enable);
+  void setTexGenMode(uint32_t stage, GLenum mode);
+  // The texture target enabled on the active stage.
+  void setTextureMode(TTextureMode mode);
+  void activeTextureARB(uint32_t stage);
+
+  void enableVertexArray(bool enable) { setClient(_VertexArrayEnabled, enable, GL_VERTEX_ARRAY); }
+  void enableNormalArray(bool enable) { setClient(_NormalArrayEnabled, enable, GL_NORMAL_ARRAY); }
+  void enableColorArray(bool enable) { setClient(_ColorArrayEnabled, enable, GL_COLOR_ARRAY); }
+  void enableSecondaryColorArray(bool enable) {
+    setClient(_SecondaryColorArrayEnabled, enable, GL_SECONDARY_COLOR_ARRAY_EXT);
+  }
+  void clientActiveTextureARB(uint32_t stage);
+  // For the client active stage.
+  void enableTexCoordArray(bool enable);
+  void enableVertexAttribArray(uint32_t index, bool enable);
+
+  // Cached values, for the driver's own decisions and for tests.
+  bool isBlendEnabled() const { return _BlendEnabled; }
+  bool isLightingEnabled() const { return _LightingEnabled; }
+  bool isZWriteEnabled() const { return _ZWriteEnabled; }
+  float getDepthRangeNear() const { return _DepthRangeNear; }
+  uint32_t getActiveTextureARB() const { return _ActiveTexture; }
+  uint32_t getClientActiveTextureARB() const { return _ActiveClientTexture; }
+  TTextureMode getTextureMode(uint32_t stage) const { return stage < MaxStages ? _TextureMode[stage] : TextureDisabled; }
+  bool isTexGenEnabled(uint32_t stage) const { return stage < MaxStages && _TexGenEnabled[stage]; }
+  GLenum getTexGenMode(uint32_t stage) const { return stage < MaxStages ? _TexGenMode[stage] : 0; }
+  bool isTextureCubeMapSupported() const { return _TextureCubeMapSupported; }
+  bool isTexCoordArrayEnabled(uint32_t stage) const { return stage < MaxStages && _TexCoordArrayEnabled[stage]; }
+
+ private:
+  void setCap(bool& cached, bool enable, GLenum cap);
+  void setClient(bool& cached, bool enable, GLenum array);
+  void setColor(uint32_t& cached, uint32_t key, GLenum pname, const float color[4]);
+
+  bool _BlendEnabled;
+  bool _CullFaceEnabled;
+  bool _AlphaTestEnabled;
+  bool _LightingEnabled;
+  bool _ZWriteEnabled;
+  GLenum _BlendSrc;
+  GLenum _BlendDst;
+  GLenum _DepthFunc;
+  float _AlphaThreshold;
+  uint32_t _EmissiveKey;
+  uint32_t _AmbientKey;
+  uint32_t _DiffuseKey;
+  uint32_t _SpecularKey;
+  float _Shininess;
+  bool _VertexColorLighted;
+  bool _TextureCubeMapSupported;
+  uint32_t _ActiveTexture;
+  TTextureMode _TextureMode[MaxStages];
+  bool _VertexArrayEnabled;
+  bool _NormalArrayEnabled;
+  bool _ColorArrayEnabled;
+  bool _SecondaryColorArrayEnabled;
+  uint32_t _ActiveClientTexture;
+  bool _TexCoordArrayEnabled[MaxStages];
+  bool _VertexAttribArrayEnabled[MaxVertexAttribs];
+  bool _TexGenEnabled[MaxStages];
+  GLenum _TexGenMode[MaxStages];
+  float _DepthRangeNear;
+};
+
+}  // namespace QX3D
