@@ -1,0 +1,162 @@
+// Test support: drives the report window ("QXReportWindow") from a thread of
+// its own, in this process or in a child process, and runs this test program
+// again as a child.
+//
+// CReportDriver acts once on the first report window that becomes visible;
+// any window still open 5 s after that, or any later window, is dismissed
+// with Escape, so a test never leaves a window blocking.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace QXTEST {
+
+inline HWND reportWindow() {
+  HWND w = FindWindowA("QXReportWindow", nullptr);
+  return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+inline HWND childControl(HWND parent, const char* cls, const char* text) {
+  return FindWindowExA(parent, nullptr, cls, text);
+}
+
+inline std::string windowText(HWND w) {
+  int n = GetWindowTextLengthA(w);
+  std::string s(n + 1, '\0');
+  GetWindowTextA(w, &s[0], n + 1);
+  s.resize(n);
+  return s;
+}
+
+// A click as the control sends it to its parent.
+inline bool pressButton(HWND window, const char* text) {
+  HWND b = childControl(window, "Button", text);
+  if (!b) return false;
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+  return true;
+}
+
+inline void pressEscape(HWND target) { PostMessageA(target, WM_CHAR, 27, 1); }
+
+class CReportDriver {
+ public:
+  explicit CReportDriver(std::function<void(HWND)> action) : _Action(action), _Thread([this] { run(); }) {}
+  ~CReportDriver() {
+    _Stop = true;
+    _Thread.join();
+  }
+  // Number of report windows seen so far.
+  int windowsSeen() const { return _Seen; }
+
+ private:
+  void run() {
+    HWND acted = nullptr;
+    DWORD actedAt = 0;
+    while (!_Stop) {
+      HWND w = reportWindow();
+      if (w && w != acted) {
+        ++_Seen;
+        if (_Seen == 1 && _Action) {
+          _Action(w);
+        } else {
+          pressEscape(w);
+        }
+        acted = w;
+        actedAt = GetTickCount();
+      } else if (w && GetTickCount() - actedAt > 5000) {
+        pressEscape(w);
+        actedAt = GetTickCount();
+      } else if (!w) {
+        acted = nullptr;
+      }
+      Sleep(10);
+    }
+  }
+
+  std::function<void(HWND)> _Action;
+  std::atomic<bool> _Stop{false};
+  std::atomic<int> _Seen{0};
+  std::thread _Thread;
+};
+
+// Sets or removes an environment variable for the life of the object.
+class CScopedEnvironment {
+ public:
+  CScopedEnvironment(const char* name, const char* value) : _Name(name) {
+    char buf[1024];
+    DWORD n = GetEnvironmentVariableA(name, buf, sizeof(buf));
+    _Had = n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    if (_Had) _Old.assign(buf, n < sizeof(buf) ? n : 0);
+    SetEnvironmentVariableA(name, value);
+  }
+  ~CScopedEnvironment() { SetEnvironmentVariableA(_Name.c_str(), _Had ? _Old.c_str() : nullptr); }
+
+ private:
+  std::string _Name;
+  bool _Had;
+  std::string _Old;
+};
+
+struct TChildResult {
+  bool Finished = false;
+  DWORD ExitCode = 0;
+  std::string Output;
+};
+
+// Runs the test `name` of this program (usually a DISABLED_ one) in a child
+// process with QX_REPORT_CHILD set and QELT_IGNORE_ASSERT as asked; the child
+// is killed after `timeoutMs`.
+inline TChildResult runChild(const std::string& name, bool ignoreAssert, DWORD timeoutMs = 60000) {
+  TChildResult r;
+  char exe[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string cmd = std::string("\"") + exe + "\" --gtest_also_run_disabled_tests --gtest_filter=" + name;
+  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+  HANDLE readEnd, writeEnd;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return r;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof(si));
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi;
+  BOOL started;
+  {
+    CScopedEnvironment child("QX_REPORT_CHILD", "1");
+    CScopedEnvironment ignore("QELT_IGNORE_ASSERT", ignoreAssert ? "1" : nullptr);
+    started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  }
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return r;
+  }
+  std::thread reader([&] {
+    char buf[4096];
+    DWORD got;
+    while (ReadFile(readEnd, buf, sizeof(buf), &got, nullptr) && got) r.Output.append(buf, got);
+  });
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    r.Finished = true;
+    GetExitCodeProcess(pi.hProcess, &r.ExitCode);
+  } else {
+    TerminateProcess(pi.hProcess, 99);
+    WaitForSingleObject(pi.hProcess, 10000);
+  }
+  reader.join();
+  CloseHandle(readEnd);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return r;
+}
+
+inline bool isChild() { return GetEnvironmentVariableA("QX_REPORT_CHILD", nullptr, 0) > 0; }
+
+}  // namespace QXTEST

@@ -1,0 +1,246 @@
+#include "misc/report_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "misc/report_window_driver_win32.h"
+
+using namespace QXMISC;
+using namespace QXTEST;
+
+namespace {
+
+struct TShown {
+  std::string Title, Label, Body;
+  bool DebugEnabled = false, IgnoreEnabled = false, QuitEnabled = false, SendEnabled = false;
+  bool HasBox = false, BoxTicked = false;
+};
+
+TShown readWindow(HWND w) {
+  TShown s;
+  s.Title = windowText(w);
+  s.Label = windowText(childControl(w, "Static", nullptr));
+  s.Body = windowText(childControl(w, "Edit", nullptr));
+  s.DebugEnabled = IsWindowEnabled(childControl(w, "Button", "Debug"));
+  s.IgnoreEnabled = IsWindowEnabled(childControl(w, "Button", "Ignore"));
+  s.QuitEnabled = IsWindowEnabled(childControl(w, "Button", "Quit"));
+  s.SendEnabled = IsWindowEnabled(childControl(w, "Button", "Send report"));
+  HWND box = childControl(w, "Button", "Don't display this report again");
+  s.HasBox = box != nullptr;
+  s.BoxTicked = box && SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return s;
+}
+
+const char* const DefaultLabel = "This application stopped to display this report.";
+const char* const MailSentence =
+    " Send report will only email the contents of the box below. Please, send it to help us.";
+
+int show(const char* title, const char* message, bool box, int debugMode, bool allowIgnore, int quitMode,
+         bool allowSend, bool& ignoreNextTime) {
+  return showReportWindow(title, message, "the subject", "a\nb", box, debugMode, allowIgnore, quitMode, allowSend,
+                          ignoreNextTime);
+}
+
+// Each way out of the window gives its answer (Debug and Quit here only
+// answer: debugMode and quitMode 2).
+TEST(ReportWindow, Answers) {
+  struct Case {
+    const char* Press;  // a button text, or null for Escape
+    bool EscapeOnBody;
+    int Answer;
+  } cases[] = {
+      {"Ignore", false, ReportIgnore},
+      {"Debug", false, ReportDebug},
+      {"Quit", false, ReportQuit},
+      {nullptr, false, ReportIgnore},
+      {nullptr, true, ReportIgnore},  // typed while the body box has the focus
+  };
+  for (const Case& c : cases) {
+    CReportDriver driver([&](HWND w) {
+      if (c.Press)
+        pressButton(w, c.Press);
+      else
+        pressEscape(c.EscapeOnBody ? childControl(w, "Edit", nullptr) : w);
+    });
+    bool ignore = false;
+    DWORD start = GetTickCount();
+    EXPECT_EQ(show("answers", "", true, 2, true, 2, true, ignore), c.Answer) << (c.Press ? c.Press : "Escape");
+    EXPECT_LT(GetTickCount() - start, 4000u) << "the window was closed by the watchdog";
+    EXPECT_EQ(driver.windowsSeen(), 1);
+    EXPECT_FALSE(ignore);
+  }
+}
+
+TEST(ReportWindow, TextsAndDisabledButtons) {
+  struct Case {
+    const char* Title;
+    const char* Message;
+    bool Box;
+    int DebugMode;
+    bool AllowIgnore;
+    int QuitMode;
+    bool Ticked;
+    const char* ShownTitle;
+    const char* ShownLabel;
+  } cases[] = {
+      {"My title", "", true, 2, true, 1, true, "My title", DefaultLabel},
+      {"", "A message", false, 0, false, 0, false, "Qelt report", "A message"},
+  };
+  for (const Case& c : cases) {
+    TShown shown;
+    CReportDriver driver([&](HWND w) {
+      shown = readWindow(w);
+      pressEscape(w);
+    });
+    bool ignore = c.Ticked;
+    showReportWindow(c.Title, c.Message, "subject", "first\nsecond\r\nthird\n", c.Box, c.DebugMode, c.AllowIgnore,
+                     c.QuitMode, true, ignore);
+    EXPECT_EQ(shown.Title, c.ShownTitle);
+    EXPECT_EQ(shown.Label, c.ShownLabel);  // no sender: no mail sentence
+    EXPECT_EQ(shown.Body, "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(shown.DebugEnabled, c.DebugMode != 0);
+    EXPECT_EQ(shown.IgnoreEnabled, c.AllowIgnore);
+    EXPECT_EQ(shown.QuitEnabled, c.QuitMode != 0);
+    EXPECT_FALSE(shown.SendEnabled);
+    EXPECT_EQ(shown.HasBox, c.Box);
+    EXPECT_EQ(shown.BoxTicked, c.Box && c.Ticked);
+    EXPECT_EQ(ignore, c.Ticked);  // untouched box: the flag comes back as it went in
+  }
+}
+
+TEST(ReportWindow, ControlPositions) {
+  struct Case {
+    const char* Class;
+    const char* Text;
+    RECT Rect;  // left, top, right, bottom in the window's client area
+  } cases[] = {
+      {"Static", nullptr, {7, 7, 436, 58}},
+      {"Edit", nullptr, {7, 70, 436, 282}},
+      {"Button", "Don't display this report again", {7, 290, 436, 308}},
+      {"Button", "Debug", {7, 315, 82, 340}},
+      {"Button", "Ignore", {89, 315, 164, 340}},
+      {"Button", "Quit", {171, 315, 246, 340}},
+      {"Button", "Send report", {349, 315, 439, 340}},
+  };
+  RECT outer = {0, 0, 0, 0};
+  RECT found[sizeof(cases) / sizeof(cases[0])];
+  DWORD topmost = 0;
+  CReportDriver driver([&](HWND w) {
+    GetWindowRect(w, &outer);
+    topmost = GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+      HWND c = childControl(w, cases[i].Class, cases[i].Text);
+      RECT r = {0, 0, 0, 0};
+      if (c) {
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+      }
+      found[i] = r;
+    }
+    pressEscape(w);
+  });
+  bool ignore = false;
+  show("positions", "", true, 2, true, 2, true, ignore);
+  EXPECT_EQ(outer.right - outer.left, 456);
+  EXPECT_EQ(outer.bottom - outer.top, 375);
+  EXPECT_NE(topmost, 0u);
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    const RECT& e = cases[i].Rect;
+    const RECT& f = found[i];
+    EXPECT_TRUE(e.left == f.left && e.top == f.top && e.right == f.right && e.bottom == f.bottom)
+        << cases[i].Class << " " << (cases[i].Text ? cases[i].Text : "") << ": " << f.left << "," << f.top << " "
+        << f.right << "," << f.bottom;
+  }
+}
+
+TEST(ReportWindow, CheckBoxTogglesTheIgnoreFlag) {
+  struct Case {
+    bool Before;
+    int Clicks;
+    bool After;
+  } cases[] = {{false, 1, true}, {true, 1, false}, {false, 2, false}};
+  for (const Case& c : cases) {
+    CReportDriver driver([&](HWND w) {
+      for (int i = 0; i < c.Clicks; ++i) pressButton(w, "Don't display this report again");
+      pressButton(w, "Ignore");
+    });
+    bool ignore = c.Before;
+    EXPECT_EQ(show("box", "", true, 2, true, 2, true, ignore), ReportIgnore);
+    EXPECT_EQ(ignore, c.After) << c.Before << " " << c.Clicks;
+  }
+}
+
+struct TMail {
+  int Calls = 0;
+  std::string Empty, Subject, Body;
+  int Last = -1;
+  bool Answer = true;
+};
+TMail Mail;
+
+bool fakeSender(std::string a, std::string b, std::string c, std::string subject, std::string body, int last) {
+  ++Mail.Calls;
+  Mail.Empty = a + b + c;
+  Mail.Subject = subject;
+  Mail.Body = body;
+  Mail.Last = last;
+  return Mail.Answer;
+}
+
+TEST(ReportWindow, SendReportCallsTheSender) {
+  struct Case {
+    bool Sent;
+    const char* Text;
+    bool EnabledAfter;
+  } cases[] = {{true, "The email was successfully sent", false}, {false, "Failed to send the email", true}};
+  ReportEmailSender = fakeSender;
+  for (const Case& c : cases) {
+    Mail = TMail();
+    Mail.Answer = c.Sent;
+    TShown shown;
+    std::string boxText;
+    bool enabledAfter = !c.EnabledAfter;
+    CReportDriver driver([&](HWND w) {
+      shown = readWindow(w);
+      pressButton(w, "Send report");
+      // The mail's message box, owned by the report window.
+      HWND box = nullptr;
+      for (int i = 0; i < 500 && !box; ++i, Sleep(10)) box = FindWindowA("#32770", "email");
+      if (box) {
+        HWND text = FindWindowExA(box, nullptr, "Static", c.Text);
+        boxText = text ? windowText(text) : "";
+        enabledAfter = IsWindowEnabled(childControl(w, "Button", "Send report"));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 500 && FindWindowA("#32770", "email"); ++i) Sleep(10);
+      }
+      pressButton(w, "Ignore");
+    });
+    bool ignore = false;
+    EXPECT_EQ(showReportWindow("send", "", "the subject", "one\ntwo", true, 2, true, 2, true, ignore), ReportIgnore);
+    EXPECT_TRUE(shown.SendEnabled);
+    EXPECT_EQ(shown.Label, std::string(DefaultLabel) + MailSentence);
+    EXPECT_EQ(Mail.Calls, 1);
+    EXPECT_EQ(Mail.Empty, "");
+    EXPECT_EQ(Mail.Subject, "the subject");
+    EXPECT_EQ(Mail.Body, "one\r\ntwo");
+    EXPECT_EQ(Mail.Last, 0);
+    EXPECT_EQ(boxText, c.Text);
+    EXPECT_EQ(enabledAfter, c.EnabledAfter);
+  }
+  // Sending not allowed by the caller: no sentence, no button.
+  TShown shown;
+  {
+    CReportDriver driver([&](HWND w) {
+      shown = readWindow(w);
+      pressEscape(w);
+    });
+    bool ignore = false;
+    show("no send", "", true, 2, true, 2, false, ignore);
+  }
+  EXPECT_EQ(shown.Label, DefaultLabel);
+  EXPECT_FALSE(shown.SendEnabled);
+  ReportEmailSender = nullptr;
+}
+
+}  // namespace
