@@ -62,8 +62,6 @@ IInputDeviceManager* CDriverGL::getInputDeviceManager() {
 
 uint32_t CDriverGL::getNumTextureStages() { return _Extensions.NbTextureStages; }
 
-CMatrix4 CDriverGL::getViewMatrix() const { return CMatrix4(); }
-
 void CDriverGL::disableVertexProgramExtension() { _Extensions.DisableHardwareVertexProgram = true; }
 void CDriverGL::disableVertexArrayRangeExtension() { _Extensions.DisableHardwareVertexArrayRange = true; }
 void CDriverGL::disableTextureShaderExtension() { _Extensions.DisableHardwareTextureShader = true; }

@@ -13,6 +13,7 @@
 
 #include "3d/driver.h"
 #include "3d/driver/opengl/driver_opengl_extension.h"
+#include "3d/driver/opengl/driver_opengl_state.h"
 #include "misc/event_emitter_multi.h"
 #include "misc/matrix.h"
 
@@ -144,12 +145,31 @@ class CDriverGL : public IDriver {
   CGlExtensions _Extensions;
   uint8_t _ColorDepth;
   bool _ForceNormalize;
+  // 8. Matrices (driver_opengl_matrix.cpp).
+  bool _LightSetupDirty = false;
+  bool _ModelViewDirty = false;
+  bool _SetupDirty = false;
+  float _DepthRangeScale = 1.0f;
+  CMatrix4 _UserViewMtx;
+  CMatrix4 _ViewMtx;
+  CMatrix4 _SpecularTexMtx;
+  CVector3f _CameraPosition;
+  CMatrix4 _ModelViewMtx;
   // 9. Fog.
   bool _FogEnabled;
   float _CurrentFogColor[4];
+  // 10. Lights (driver_opengl_light.cpp).
+  enum { MaxLights = 8 };
+  uint32_t _MaxLight = 0;
+  bool _LightEnable[MaxLights] = {};
+  uint32_t _LightMode[MaxLights] = {};
+  CVector3f _WorldLightPos[MaxLights];
+  CVector3f _WorldLightDirection[MaxLights];
   // 12. Material and stage cache.
   CMaterial* _CurrentMaterial;
   // 14.-15.
+  // 13. The OpenGL state cache.
+  CGLStateCache _StateCache;
   uint32_t _IgnoredChangeMask;
   bool _NormalizeEnabled;
   // 17. Lightmaps.
@@ -165,6 +185,23 @@ class CDriverGL : public IDriver {
   uint32_t _TextureResizeShift;
   // 23.
   CColorRGBA _BlendConstantColor;
+
+  // Pushes pending light positions and the model-view matrix to OpenGL.  Every
+  // draw calls refreshRenderSetup(), which checks _SetupDirty inline.
+  void refreshRenderSetup() {
+    if (_SetupDirty) flushRenderSetup();
+  }
+  void flushRenderSetup();
+  // Sends the world positions and directions of the enabled lights under the
+  // view matrix, relative to the camera position.
+  void setupLightPositions();
+  // Initial state of setDisplay once extensions are known: state cache,
+  // viewport, projection and model-view, fixed switches, the forced defaults
+  // and the camera position.
+  void initPipelineState(uint32_t width, uint32_t height, bool textureCubeMaps);
+  // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
+  // OpenGL light 0 enabled.
+  void initLights();
 
  private:
   // Frees the context, the pixel buffer or the window and restores the screen

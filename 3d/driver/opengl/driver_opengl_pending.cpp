@@ -83,26 +83,6 @@ bool CDriverGL::setupMaterial(CMaterial& /*mat*/) {
   return false;
 }
 
-void CDriverGL::setFrustum(float /*left*/, float /*right*/, float /*bottom*/, float /*top*/, float /*znear*/, float /*zfar*/, bool /*perspective*/) {
-  notAvailable("setFrustum");
-}
-
-void CDriverGL::setupViewMatrix(const CMatrix4& /*mtx*/) {
-  notAvailable("setupViewMatrix");
-}
-
-void CDriverGL::setupCameraViewMatrix(const CMatrix4& /*mtx*/, const CVector3f& /*cameraPos*/) {
-  notAvailable("setupCameraViewMatrix");
-}
-
-void CDriverGL::setupModelMatrix(const CMatrix4& /*mtx*/) {
-  notAvailable("setupModelMatrix");
-}
-
-void CDriverGL::multiplyModelMatrix(const CMatrix4& /*mtx*/) {
-  notAvailable("multiplyModelMatrix");
-}
-
 void CDriverGL::forceNormalize(bool /*normalize*/) {
   notAvailable("forceNormalize");
 }
@@ -208,19 +188,6 @@ uint32_t CDriverGL::sumUsedTextureMemory() {
   return 0;
 }
 
-bool CDriverGL::isFogEnabled() const {
-  notAvailable("isFogEnabled");
-  return _FogEnabled;
-}
-
-void CDriverGL::enableFog(bool /*enable*/) {
-  notAvailable("enableFog");
-}
-
-void CDriverGL::setupFog(float /*start*/, float /*end*/, CColorRGBA /*color*/) {
-  notAvailable("setupFog");
-}
-
 bool CDriverGL::isWindowAlive() {
   notAvailable("isWindowAlive");
   return false;
@@ -293,23 +260,6 @@ void CDriverGL::copyColorBufferToTexture(ITexture* /*tex*/, uint32_t /*level*/, 
 bool CDriverGL::writeColorBuffer(CBitmap& /*bitmap*/) {
   notAvailable("writeColorBuffer");
   return false;
-}
-
-uint32_t CDriverGL::getMaxLightCount() const {
-  notAvailable("getMaxLightCount");
-  return 0;
-}
-
-void CDriverGL::setLight(uint8_t /*index*/, const CLightDesc& /*light*/) {
-  notAvailable("setLight");
-}
-
-void CDriverGL::enableLight(uint8_t /*index*/, bool /*enable*/) {
-  notAvailable("enableLight");
-}
-
-void CDriverGL::setAmbientColor(CColorRGBA /*color*/) {
-  notAvailable("setAmbientColor");
 }
 
 void CDriverGL::setPerPixelLight(CColorRGBA /*diffuse*/, CColorRGBA /*specular*/, float /*shininess*/) {
