@@ -29,6 +29,10 @@ void CNamePoolAL::generate(uint32_t first, uint32_t n) {
   bool failed = _Ops.GetError() != AL_NO_ERROR;
   for (uint32_t i = first; !failed && i < first + n; ++i) failed = !alive(names[i]);
   if (!failed) return;
+  // Entries that hold no generated name must not be handed out: the pool ends
+  // where generation failed, so the next take tries again.
+  names.resize(first);
+  if (_Used > first) _Used = first;
   if (_Ops.Sources) throw ESoundDriverGenSrc();
   throw ESoundDriverGenBuf();
 }

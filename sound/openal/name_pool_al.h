@@ -7,7 +7,8 @@
 // names still alive move to the front in order.  If all of them are alive, the
 // pool grows by a batch of 8; otherwise the reclaimed entries are regenerated
 // at once.  A generation that OpenAL refuses throws ESoundDriverGenBuf or
-// ESoundDriverGenSrc.
+// ESoundDriverGenSrc and cuts the pool before the failed entries, so that no
+// entry without a generated name is ever handed out.
 //
 // The OpenAL functions come in a CNamePoolOps, so that the pool serves both
 // kinds of name.
