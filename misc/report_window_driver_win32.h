@@ -109,7 +109,8 @@ struct TChildResult {
 
 // Runs the test `name` of this program (usually a DISABLED_ one) in a child
 // process with QX_REPORT_CHILD set and QELT_IGNORE_ASSERT as asked; the child
-// is killed after `timeoutMs`.
+// is killed after `timeoutMs`.  Output holds its standard output and error
+// with "\n" line ends.
 inline TChildResult runChild(const std::string& name, bool ignoreAssert, DWORD timeoutMs = 60000) {
   TChildResult r;
   char exe[MAX_PATH + 1] = {0};
@@ -152,6 +153,11 @@ inline TChildResult runChild(const std::string& name, bool ignoreAssert, DWORD t
   }
   reader.join();
   CloseHandle(readEnd);
+  // The child's standard output is in text mode: line ends arrive as "\r\n".
+  std::string lf;
+  for (char c : r.Output)
+    if (c != '\r') lf += c;
+  r.Output.swap(lf);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return r;
