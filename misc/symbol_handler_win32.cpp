@@ -11,8 +11,30 @@
 
 namespace QXMISC {
 
+namespace {
+
+// Whether every byte of the range lies in committed memory that may be read.
+// (ReadProcessMemory alone is not enough: Wine reads this process's
+// no-access pages without complaint.)
+bool readableRange(uint32_t address, size_t size) {
+  uint64_t end = static_cast<uint64_t>(address) + size;
+  uint64_t at = address;
+  while (at < end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (!VirtualQuery(reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(at)), &region, sizeof(region))) return false;
+    if (region.State != MEM_COMMIT || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) || region.Protect == 0)
+      return false;
+    uint64_t regionEnd = reinterpret_cast<uintptr_t>(region.BaseAddress) + static_cast<uint64_t>(region.RegionSize);
+    if (regionEnd <= at) return false;
+    at = regionEnd;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CProcessMemoryReader::read(uint32_t address, void* out, size_t size) {
-  if (address == 0) return false;
+  if (address == 0 || !readableRange(address, size)) return false;
   SIZE_T got = 0;
   return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), out,
                            size, &got) &&
