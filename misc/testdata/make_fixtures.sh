@@ -22,7 +22,9 @@ make() {  # make OUT SRC ARGS...
   local out="$1" src="$2"
   shift 2
   convert "$src" "$@" "$out"
-  convert "$out" -depth 8 "rgba:$out.rgba"
+  # ImageMagick keeps the stored row order and only notes the origin:
+  # -auto-orient applies it.
+  convert "$out" -auto-orient -depth 8 "rgba:$out.rgba"
 }
 
 for base in src odd; do
