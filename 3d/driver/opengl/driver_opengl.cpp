@@ -60,10 +60,10 @@ IInputDeviceManager* CDriverGL::getInputDeviceManager() {
   return nullptr;
 }
 
-uint32_t CDriverGL::getNumTextureStages() { return _Extensions.NbTextureStages; }
+uint32_t CDriverGL::getNumTextureStages() { return _Extensions.NumTextureStages; }
 
-void CDriverGL::disableVertexProgramExtension() { _Extensions.DisableHardwareVertexProgram = true; }
-void CDriverGL::disableVertexArrayRangeExtension() { _Extensions.DisableHardwareVertexArrayRange = true; }
-void CDriverGL::disableTextureShaderExtension() { _Extensions.DisableHardwareTextureShader = true; }
+void CDriverGL::disableVertexProgramExtension() { _Extensions.ForbidNVVertexProgram = true; }
+void CDriverGL::disableVertexArrayRangeExtension() { _Extensions.ForbidNVVertexArrayRange = true; }
+void CDriverGL::disableTextureShaderExtension() { _Extensions.ForbidNVTextureShader = true; }
 
 }  // namespace QX3D
