@@ -9,10 +9,14 @@
 // Lacks for now: every operation of the display, pipeline and input Parts logs
 // "CDriverGL::<operation> is not available" and answers its neutral default.
 #pragma once
+#include <algorithm>
 #include <set>
 
 #include "3d/driver.h"
 #include "3d/driver/opengl/driver_opengl_extension.h"
+#include "3d/driver/opengl/driver_opengl_material.h"
+#include "3d/driver/opengl/driver_opengl_texture.h"
+#include "3d/driver/opengl/driver_opengl_vertex.h"
 #include "3d/driver/opengl/driver_opengl_state.h"
 #include "misc/event_emitter_multi.h"
 #include "misc/matrix.h"
@@ -185,6 +189,63 @@ class CDriverGL : public IDriver {
   uint32_t _TextureResizeShift;
   // 23.
   CColorRGBA _BlendConstantColor;
+
+  // 11., 12., 16., 17. (part), 19. (part), 21.: textures, materials and
+  // vertex arrays (driver_opengl_texture.cpp, driver_opengl_material.cpp,
+  // driver_opengl_vertex.cpp, driver_opengl_frame.cpp).
+  enum { MaxStages = 4 };
+  bool _SupportPerPixelShader = false;        // per-pixel lighting with specular
+  bool _SupportPerPixelShaderNoSpec = false;  // ... without specular
+  float _PPLightShininess = 0;
+  CColorRGBA _PPLightDiffuseColor = CColorRGBA(255, 255, 255, 255);
+  CColorRGBA _PPLightSpecularColor = CColorRGBA(255, 255, 255, 255);
+  uint32_t _CurrentShaderKind = 0;
+  ITexture* _StageTexture[MaxStages] = {};
+  CTextureDrvInfosGL* _StageTextureGL[MaxStages] = {};
+  CStageEnv _StageTexEnv[MaxStages];
+  uint32_t _StageEnvSpecial[MaxStages] = {};
+  uint32_t _StageAddrMode[MaxStages] = {};
+  bool _TextureShaderOn = false;
+  uint32_t _UserTexMatMask = 0;
+  CVertexBufferInfo _ActiveVertexSource;
+  bool _ArraysSetForVertexProgram = false;
+  bool _LightMapUVSetup = false;
+  CPrimitiveCounters _PrimitiveCountersIn;
+  CPrimitiveCounters _PrimitiveCountersOut;
+
+  void setFillMode(TPolygonMode mode) override;
+  TMessageBoxAnswer showMessageBox(const char* message, const char* title, TMessageBoxKind kind,
+                                   TMessageBoxIcon icon) override;
+  uint32_t inlGetNumTextStages() { return std::min<uint32_t>(CDriverGL::getNumTextureStages(), MaxStages); }
+  // Textures.
+  bool activateTexture(uint32_t stage, ITexture* tex);
+  void loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  bool loadParts(ITexture& tex, CTextureDrvInfosGL& rec, bool upload);
+  void forgetStage0();
+  // Materials.
+  uint32_t computeSupportedShader(uint32_t kind);
+  void applyStageEnv(uint32_t stage, const CStageEnv& env);
+  void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
+  void applyStageColor(uint32_t stage, CColorRGBA color);
+  void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
+  void setupTextureStage(uint32_t stage, CMaterial& mat);
+  void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
+  void disableUserTextureMatrix();
+  uint32_t beginPasses();
+  void preparePass(uint32_t pass);
+  void endPasses();
+  void restoreLightMapUVRouting();
+  // Frame: texture-shader switch and the per-pixel lighting flags (computed
+  // at the end of setDisplay).
+  void enableNVTextureShader(bool enable);
+  void resetTextureShaders();
+  void computePerPixelLightingSupport();
+  // Vertex arrays.
+  bool isVertexProgramEnabled() const;
+  bool setupVBDrvInfos(CVertexBuffer& vb);
+  void setupGlArrays();
+  void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
+  bool beginDraw(CMaterial& mat, uint32_t& passes);
 
   // Pushes pending light positions and the model-view matrix to OpenGL.  Every
   // draw calls refreshRenderSetup(), which checks _SetupDirty inline.

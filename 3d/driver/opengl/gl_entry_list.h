@@ -145,6 +145,7 @@ struct CGlPoint {
   X(void, glNormalPointer, (GLenum type, GLsizei stride, const GLvoid* pointer), (type, stride, pointer), "-eip") \
   X(void, glOrtho, (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar), (left, right, bottom, top, zNear, zFar), "-dddddd") \
   X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param), "-ei") \
+  X(void, glPixelTransferf, (GLenum pname, GLfloat param), (pname, param), "-ef") \
   X(void, glPixelZoom, (GLfloat xfactor, GLfloat yfactor), (xfactor, yfactor), "-ff") \
   X(void, glPointSize, (GLfloat size), (size), "-f") \
   X(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode), "-ee") \
@@ -215,7 +216,8 @@ struct CGlPoint {
   X(TGlBool, ClipCursor, (const CGlRect* rect), (rect), "bR") \
   X(int32_t, ChangeDisplaySettingsA, (void* mode, uint32_t flags), (mode, flags), "ipe") \
   X(TGlBool, EnumDisplaySettingsA, (const char* device, uint32_t index, void* mode), (device, index, mode), "bsep") \
-  X(uint32_t, GetLastError, (), (), "e")
+  X(uint32_t, GetLastError, (), (), "e") \
+  X(int32_t, MessageBoxA, (TGlHandle wnd, const char* text, const char* caption, uint32_t type), (wnd, text, caption, type), "ihsse")
 
 #define QX_GL_EXT_ENTRIES(X) \
   /* GL_ARB_multitexture */ \

@@ -1,0 +1,216 @@
+// Vertex buffers and primitive rendering: activation of system-memory
+// buffers, the client-array set-up for fixed function and for NV vertex
+// programs, the stage-to-UV routing, and the drawing operations with their
+// primitive counters.
+//
+// Lacks: hardware vertex buffers (AGP and video memory): activating one only
+// describes it; fences and the vertex array range are not driven here.
+#include "3d/driver/opengl/driver_opengl_vertex.h"
+
+#include "3d/driver/opengl/driver_opengl.h"
+#include "3d/index_block.h"
+#include "misc/debug.h"
+
+namespace QX3D {
+
+const uint32_t GLVertexAttribIndex[CVertexBuffer::NumValue] = {0,  2,  8,  9,  10, 11, 12, 13,
+                                                               14, 15, 3,  4,  1,  6,  5,  7};
+
+void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
+  VertexFormat = vb.getVertexFormat();
+  VertexSize = vb.getVertexSize();
+  NumVertices = vb.getNumVertices();
+  const uint8_t* data = vb.getVertexData();
+  for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) {
+    if (!(VertexFormat & (1u << v))) continue;
+    ValuePtr[v] = data ? data + vb.getValueOffset(v) : nullptr;
+    Type[v] = vb.getValueType(v);
+  }
+}
+
+bool CDriverGL::isVertexProgramEnabled() const {
+  return _Extensions.NVVertexProgram && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
+}
+
+bool CDriverGL::setupVBDrvInfos(CVertexBuffer& vb) {
+  if (!vb._DrvInfos) vb._DrvInfos = new CVBDrvInfosGL(this);
+  if (vb.getTouchFlags() != 0) vb.resetTouchFlags();
+  return true;
+}
+
+bool CDriverGL::activateVertexBufferRange(CVertexBuffer& VB, uint32_t first, uint32_t end) {
+  setupVBDrvInfos(VB);
+  if (VB.getNumVertices() == 0) return true;
+  qxAssert(end<=VB.getNumVertices());
+  qxAssert(first<=end);
+  _ActiveVertexSource.setupVertexBuffer(VB);
+  setupGlArrays();
+  return true;
+}
+
+bool CDriverGL::activateVertexBuffer(CVertexBuffer& vb) {
+  return activateVertexBufferRange(vb, 0, vb.getNumVertices());
+}
+
+void CDriverGL::bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
+  qxAssert(!isVertexProgramEnabled());
+  _StateCache.clientActiveTextureARB(stage);
+  uint32_t value = CVertexBuffer::TexCoord0 + uv;
+  if (uv < 8 && (info.VertexFormat & (1u << value)) && info.Type[value] == CVertexBuffer::Float2) {
+    _StateCache.enableTexCoordArray(true);
+    gl().glTexCoordPointer(2, GL_FLOAT, info.VertexSize, info.ValuePtr[value]);
+  } else {
+    _StateCache.enableTexCoordArray(false);
+  }
+}
+
+void CDriverGL::bindTextureStageToUV(uint32_t stage, uint32_t uv) {
+  qxAssert(!isVertexProgramEnabled());
+  if (stage >= inlGetNumTextStages()) return;
+  bindStageUVArray(stage, _ActiveVertexSource, uv);
+}
+
+void CDriverGL::setupGlArrays() {
+  const CVertexBufferInfo& vb = _ActiveVertexSource;
+  const bool program = isVertexProgramEnabled();
+  if (_ArraysSetForVertexProgram && !program) {
+    for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) _StateCache.enableVertexAttribArray(GLVertexAttribIndex[v], false);
+    _StateCache.enableColorArray(false);
+    _StateCache.enableSecondaryColorArray(false);
+    _ArraysSetForVertexProgram = false;
+  }
+  if (!_ArraysSetForVertexProgram && program) {
+    _StateCache.enableVertexArray(false);
+    _StateCache.enableNormalArray(false);
+    _StateCache.enableColorArray(false);
+    for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
+      _StateCache.clientActiveTextureARB(s);
+      _StateCache.enableTexCoordArray(false);
+    }
+    _ArraysSetForVertexProgram = true;
+  }
+  if (program) {
+    qxAssert(_Extensions.NVVertexProgram);
+    for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) {
+      uint32_t a = GLVertexAttribIndex[v];
+      uint32_t t = vb.Type[v];
+      if (!(vb.VertexFormat & (1u << v))) {
+        _StateCache.enableVertexAttribArray(a, false);
+        if (a == 3) _StateCache.enableColorArray(false);
+        if (a == 4) _StateCache.enableSecondaryColorArray(false);
+      } else if ((a == 3 || a == 4) && t == CVertexBuffer::UChar4) {
+        _StateCache.enableVertexAttribArray(a, false);
+        if (a == 3) {
+          _StateCache.enableColorArray(true);
+          gl().glColorPointer(4, GL_UNSIGNED_BYTE, vb.VertexSize, vb.ValuePtr[v]);
+        } else {
+          _StateCache.enableSecondaryColorArray(true);
+          gl().glSecondaryColorPointerEXT(4, GL_UNSIGNED_BYTE, vb.VertexSize, vb.ValuePtr[v]);
+        }
+      } else {
+        if (a == 3) _StateCache.enableColorArray(false);
+        if (a == 4) _StateCache.enableSecondaryColorArray(false);
+        _StateCache.enableVertexAttribArray(a, true);
+        gl().glVertexAttribPointerNV(a, CVertexBuffer::NumComponentsType[t], CVertexBuffer::GLType[t],
+                                     vb.VertexSize, vb.ValuePtr[v]);
+      }
+    }
+    _LightMapUVSetup = false;
+    return;
+  }
+  qxAssert(vb.Type[CVertexBuffer::Position]==CVertexBuffer::Float3);
+  _StateCache.enableVertexArray(true);
+  gl().glVertexPointer(3, GL_FLOAT, vb.VertexSize, vb.ValuePtr[CVertexBuffer::Position]);
+  if (vb.VertexFormat & (1u << CVertexBuffer::Normal)) {
+    qxAssert(vb.Type[CVertexBuffer::Normal]==CVertexBuffer::Float3);
+    _StateCache.enableNormalArray(true);
+    gl().glNormalPointer(GL_FLOAT, vb.VertexSize, vb.ValuePtr[CVertexBuffer::Normal]);
+  } else {
+    _StateCache.enableNormalArray(false);
+  }
+  if (vb.VertexFormat & (1u << CVertexBuffer::PrimaryColor)) {
+    qxAssert(vb.Type[CVertexBuffer::PrimaryColor]==CVertexBuffer::UChar4);
+    _StateCache.enableColorArray(true);
+    gl().glColorPointer(4, GL_UNSIGNED_BYTE, vb.VertexSize, vb.ValuePtr[CVertexBuffer::PrimaryColor]);
+  } else {
+    _StateCache.enableColorArray(false);
+  }
+  for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) bindStageUVArray(s, vb, s);
+  _LightMapUVSetup = false;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+bool CDriverGL::beginDraw(CMaterial& mat, uint32_t& passes) {
+  if (_SetupDirty) flushRenderSetup();
+  if (!setupMaterial(mat)) return false;
+  passes = beginPasses();
+  return true;
+}
+
+bool CDriverGL::render(CIndexBlock& block, CMaterial& mat) {
+  uint32_t n;
+  if (!beginDraw(mat, n)) return false;
+  const uint32_t tris = block.getNumTri(), quads = block.getNumQuad(), lines = block.getNumLine();
+  for (uint32_t p = 0; p < n; ++p) {
+    preparePass(p);
+    if (tris) gl().glDrawElements(GL_TRIANGLES, 3 * tris, GL_UNSIGNED_INT, block.getTriPointer());
+    if (quads) gl().glDrawElements(GL_QUADS, 4 * quads, GL_UNSIGNED_INT, block.getQuadPointer());
+    if (lines) gl().glDrawElements(GL_LINES, 2 * lines, GL_UNSIGNED_INT, block.getLinePointer());
+  }
+  endPasses();
+  _PrimitiveCountersIn.NLines += lines;
+  _PrimitiveCountersIn.NTriangles += tris;
+  _PrimitiveCountersIn.NQuads += quads;
+  _PrimitiveCountersOut.NLines += lines * n;
+  _PrimitiveCountersOut.NTriangles += tris * n;
+  _PrimitiveCountersOut.NQuads += quads * n;
+  return true;
+}
+
+void CDriverGL::renderTriangles(CMaterial& mat, uint32_t* indices, uint32_t numTris) {
+  uint32_t n;
+  if (!beginDraw(mat, n)) return;
+  for (uint32_t p = 0; p < n; ++p) {
+    preparePass(p);
+    if (numTris) gl().glDrawElements(GL_TRIANGLES, 3 * numTris, GL_UNSIGNED_INT, indices);
+  }
+  endPasses();
+  _PrimitiveCountersIn.NTriangles += numTris;
+  _PrimitiveCountersOut.NTriangles += numTris * n;
+}
+
+void CDriverGL::renderRawTriangles(uint32_t* indices, uint32_t ntris) {
+  qxAssert(ntris>0);
+  if (_SetupDirty) flushRenderSetup();
+  gl().glDrawElements(GL_TRIANGLES, 3 * ntris, GL_UNSIGNED_INT, indices);
+  _PrimitiveCountersIn.NTriangles += ntris;
+  _PrimitiveCountersOut.NTriangles += ntris;
+}
+
+void CDriverGL::renderPoints(CMaterial& mat, uint32_t numPoints) {
+  uint32_t n;
+  if (!beginDraw(mat, n)) return;
+  for (uint32_t p = 0; p < n; ++p) {
+    preparePass(p);
+    if (numPoints) gl().glDrawArrays(GL_POINTS, 0, numPoints);
+  }
+  endPasses();
+  _PrimitiveCountersIn.NPoints += numPoints;
+  _PrimitiveCountersOut.NPoints += numPoints * n;
+}
+
+void CDriverGL::renderQuads(CMaterial& mat, uint32_t startQuad, uint32_t numQuads) {
+  uint32_t n;
+  if (!beginDraw(mat, n)) return;
+  for (uint32_t p = 0; p < n; ++p) {
+    preparePass(p);
+    if (numQuads) gl().glDrawArrays(GL_QUADS, 4 * startQuad, 4 * numQuads);
+  }
+  endPasses();
+  _PrimitiveCountersIn.NQuads += numQuads;
+  _PrimitiveCountersOut.NQuads += numQuads * n;
+}
+
+}  // namespace QX3D
