@@ -91,8 +91,9 @@ void CDriverGL::setupLightPositions() {
     const uint32_t mode = _LightMode[i];
     const CVector3f& d = _WorldLightDirection[i];
     if (mode == CLightDesc::LightDirectional) {
-      // OpenGL's directional position points towards the light.
-      const float pos[4] = {-d.x, -d.y, -d.z, 0.0f};
+      // OpenGL's directional position points towards the light (0 - d keeps
+      // zero components positive).
+      const float pos[4] = {0.0f - d.x, 0.0f - d.y, 0.0f - d.z, 0.0f};
       g.glLightfv(l, GL_POSITION, pos);
     }
     if (mode == CLightDesc::LightSpot) {

@@ -1,0 +1,188 @@
+// Lights and fog on a real OpenGL context: a lit triangle and fogged quads are
+// drawn through the driver's matrices, lights and state cache, read back and
+// compared with the fixed-function result computed by hand.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "3d/driver/opengl/driver_opengl.h"
+#include "3d/light.h"
+
+namespace QX3D {
+namespace {
+
+const int kSize = 64;
+
+// A small visible window with a double-buffered RGBA context made current.
+class RealContext : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "QXLightTestClass";
+    RegisterClassA(&wc);  // a second fixture finds it registered
+    Wnd = CreateWindowExA(0, "QXLightTestClass", "", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr, nullptr,
+                          wc.hInstance, nullptr);
+    ASSERT_TRUE(Wnd != nullptr);
+    Dc = GetDC(Wnd);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    pfd.nSize = sizeof(pfd);
+    pfd.nVersion = 1;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cDepthBits = 24;
+    const int format = ChoosePixelFormat(Dc, &pfd);
+    ASSERT_NE(0, format);
+    ASSERT_TRUE(SetPixelFormat(Dc, format, &pfd));
+    Rc = wglCreateContext(Dc);
+    ASSERT_TRUE(Rc != nullptr);
+    ASSERT_TRUE(wglMakeCurrent(Dc, Rc));
+
+    Drv.initPipelineState(kSize, kSize, false);
+    Drv.initLights();
+    ASSERT_EQ(8u, Drv.getMaxLightCount());
+    gl().glClearColor(0, 0, 0, 0);
+    gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  void TearDown() override {
+    wglMakeCurrent(nullptr, nullptr);
+    if (Rc) wglDeleteContext(Rc);
+    if (Dc) ReleaseDC(Wnd, Dc);
+    if (Wnd) DestroyWindow(Wnd);
+  }
+
+  void readPixel(int x, int y, uint8_t rgba[4]) {
+    gl().glFinish();
+    gl().glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  }
+
+  HWND Wnd = nullptr;
+  HDC Dc = nullptr;
+  HGLRC Rc = nullptr;
+  CDriverGL Drv;
+};
+
+struct CVec {
+  double x, y, z;
+};
+CVec sub(CVec a, CVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(CVec a, CVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+CVec unit(CVec a) {
+  const double l = std::sqrt(dot(a, a));
+  return {a.x / l, a.y / l, a.z / l};
+}
+
+// Views of a camera at `cam` looking along the engine's forward axis (+y).
+const struct {
+  const char* name;
+  bool cameraRelative;
+} kViews[] = {{"camera-relative view", true}, {"plain view", false}};
+
+void setView(CDriverGL& drv, CVector3f cam, bool cameraRelative) {
+  CMatrix4 view;  // the inverse of the camera's world matrix (a translation)
+  view.setPos(CVector3f(-cam.x, -cam.y, -cam.z));
+  if (cameraRelative)
+    drv.setupCameraViewMatrix(view, cam);
+  else
+    drv.setupViewMatrix(view);
+  drv.setupModelMatrix(CMatrix4());  // geometry is given in world coordinates
+}
+
+TEST_F(RealContext, APointLightLightsTheTriangleAsFixedFunctionPredicts) {
+  const CVector3f cam(1000, 2000, 30);
+  // A triangle 2 units ahead of the camera, facing it; a white point light
+  // between the two, 1 unit ahead and 0.2 to the right.
+  const CVec offsets[3] = {{-0.5, 2, -0.5}, {0.5, 2, -0.5}, {0, 2, 0.5}};
+  const CVec lightOffset = {0.2, 1, 0};
+  const float diffuse[4] = {0.8f, 0.6f, 0.4f, 1.0f};
+  const float black[4] = {0, 0, 0, 1};
+
+  for (const auto& v : kViews) {
+    gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);
+    Drv.setAmbientColor(CColorRGBA(0, 0, 0, 255));
+    CLightDesc light;
+    light.Mode = CLightDesc::LightPoint;
+    light.Ambient = CColorRGBA(0, 0, 0);
+    light.Diffuse = CColorRGBA(255, 255, 255);
+    light.Specular = CColorRGBA(0, 0, 0);
+    light.Position = CVector3f(cam.x + float(lightOffset.x), cam.y + float(lightOffset.y), cam.z + float(lightOffset.z));
+    Drv.setLight(0, light);
+    Drv.enableLight(0, true);
+    setView(Drv, cam, v.cameraRelative);
+    Drv._StateCache.enableLighting(true);
+    Drv._StateCache.setAmbient(0x000000FF, black);
+    Drv._StateCache.setDiffuse(0xCC9966FF, diffuse);
+    Drv.refreshRenderSetup();
+
+    gl().glBegin(GL_TRIANGLES);
+    gl().glNormal3f(0, -1, 0);
+    for (const CVec& o : offsets) gl().glVertex3f(cam.x + float(o.x), cam.y + float(o.y), cam.z + float(o.z));
+    gl().glEnd();
+
+    // Per-vertex diffuse term N.L (no attenuation), then Gouraud interpolation
+    // at the pixel centre.  Every vertex is at eye depth 2, where the frustum
+    // maps eye x, z in [-1, 1] onto the 64 pixels.
+    double lit[3];
+    double wx[3], wy[3];
+    for (int i = 0; i < 3; ++i) {
+      const CVec l = unit(sub(lightOffset, offsets[i]));
+      lit[i] = std::max(0.0, dot(CVec{0, -1, 0}, l));
+      wx[i] = (offsets[i].x + 1) * kSize / 2;
+      wy[i] = (offsets[i].z + 1) * kSize / 2;
+    }
+    const int px = 32, py = 28;
+    const double cx = px + 0.5, cy = py + 0.5;
+    const double area = (wx[1] - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (wy[1] - wy[0]);
+    const double b1 = ((cx - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (cy - wy[0])) / area;
+    const double b2 = ((wx[1] - wx[0]) * (cy - wy[0]) - (cx - wx[0]) * (wy[1] - wy[0])) / area;
+    const double nl = lit[0] * (1 - b1 - b2) + lit[1] * b1 + lit[2] * b2;
+
+    uint8_t rgba[4];
+    readPixel(px, py, rgba);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(255.0 * diffuse[c] * nl, rgba[c], 3.0) << v.name << " channel " << c;
+    uint8_t outside[4];
+    readPixel(4, 4, outside);
+    EXPECT_EQ(0, outside[0] + outside[1] + outside[2]) << v.name;
+  }
+}
+
+TEST_F(RealContext, LinearFogBlendsTowardsItsColourWithEyeDistance) {
+  const CVector3f cam(-500, 4000, 12);
+  Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 40, true);
+  Drv.setupFog(2, 10, CColorRGBA(0, 0, 255, 255));
+  Drv.enableFog(true);
+  const float distances[] = {1.5f, 3, 5, 8, 12};
+  for (const auto& v : kViews) {
+    for (float d : distances) {
+      gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      setView(Drv, cam, v.cameraRelative);
+      Drv.refreshRenderSetup();
+      gl().glColor4ub(255, 255, 255, 255);
+      gl().glBegin(GL_QUADS);
+      const float s = d * 0.2f;  // covers the centre at any distance
+      gl().glVertex3f(cam.x - s, cam.y + d, cam.z - s);
+      gl().glVertex3f(cam.x + s, cam.y + d, cam.z - s);
+      gl().glVertex3f(cam.x + s, cam.y + d, cam.z + s);
+      gl().glVertex3f(cam.x - s, cam.y + d, cam.z + s);
+      gl().glEnd();
+
+      const double f = std::min(1.0, std::max(0.0, (10.0 - d) / (10.0 - 2.0)));
+      uint8_t rgba[4];
+      readPixel(32, 32, rgba);
+      EXPECT_NEAR(255 * f, rgba[0], 3.0) << v.name << " at " << d;
+      EXPECT_NEAR(255 * f, rgba[1], 3.0) << v.name << " at " << d;
+      EXPECT_NEAR(255, rgba[2], 3.0) << v.name << " at " << d;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace QX3D
