@@ -121,4 +121,231 @@ std::string fixtureName(const ::testing::TestParamInfo<CFixture>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ImageMagickFixture, ::testing::ValuesIn(fixtures), fixtureName);
 
+void put32(Bytes& b, size_t at, uint32 v) {
+  if (b.size() < at + 4) b.resize(at + 4, 0);
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8>(v >> (8 * k));
+}
+
+struct CDds {
+  uint32 Width = 16, Height = 16, MipMaps = 1, HeaderSize = 124, Flags = 0x81007, RgbBitCount = 0;
+  const char* Code = "DXT1";
+  uint32 DataBytes = 128;
+
+  Bytes bytes() const {
+    Bytes b;
+    put32(b, 0, 0x20534444);
+    put32(b, 4, HeaderSize);
+    put32(b, 8, Flags);
+    put32(b, 12, Height);
+    put32(b, 16, Width);
+    put32(b, 28, MipMaps);
+    put32(b, 84, Code[0] | (Code[1] << 8) | (Code[2] << 16) | (static_cast<uint32>(Code[3]) << 24));
+    put32(b, 88, RgbBitCount);
+    b.resize(4 + std::max<uint32>(HeaderSize, 88) + DataBytes, 0x55);
+    return b;
+  }
+};
+
+struct CTga {
+  uint8 IdLength = 0, ColorMapType = 0, ImageType = 2, ColorMapEntrySize = 0, Depth = 24, Descriptor = 0;
+  uint16 ColorMapLength = 0, Width = 2, Height = 2;
+  Bytes Data;
+
+  Bytes bytes() const {
+    Bytes b = {IdLength, ColorMapType, ImageType, 0, 0, static_cast<uint8>(ColorMapLength), static_cast<uint8>(ColorMapLength >> 8),
+               ColorMapEntrySize, 0, 0, 0, 0, static_cast<uint8>(Width), static_cast<uint8>(Width >> 8),
+               static_cast<uint8>(Height), static_cast<uint8>(Height >> 8), Depth, Descriptor};
+    b.insert(b.end(), Data.begin(), Data.end());
+    return b;
+  }
+};
+
+CDds dds(void (*edit)(CDds&)) {
+  CDds d;
+  edit(d);
+  return d;
+}
+CTga tga(void (*edit)(CTga&)) {
+  CTga t;
+  edit(t);
+  return t;
+}
+
+// Each broken file gives an exception of the stream or bitmap kinds, or 0;
+// never a crash, an over-read, or an allocation the file cannot back.
+TEST(BitmapReaders, BrokenFilesFailCleanly) {
+  enum TOutcome { Zero, StreamError, BadHeader, BadData };
+  struct Case {
+    const char* Name;
+    Bytes File;
+    TOutcome Outcome;
+  } cases[] = {
+      {"stream ends inside the magic", {'D', 'D'}, StreamError},
+      {"DDS pixel data cut short", dds([](CDds& d) { d.DataBytes = 10; }).bytes(), StreamError},
+      {"DDS mipmaps cut short", dds([](CDds& d) { d.MipMaps = 5; }).bytes(), StreamError},
+      {"DDS header cut short", Bytes{'D', 'D', 'S', ' ', 124, 0, 0, 0, 7, 0x10, 8, 0}, StreamError},
+      // 116 bytes claiming 65535 x 65535: sides no multiple of 4.
+      {"116-byte DDS of 65535 x 65535", dds([](CDds& d) { d.Width = d.Height = 65535; d.DataBytes = 0; }).bytes(), Zero},
+      {"116-byte DXT1 of 65532 x 65532", dds([](CDds& d) { d.Width = d.Height = 65532; d.DataBytes = 0; }).bytes(), StreamError},
+      {"116-byte DXT5 of 65532 x 65532", dds([](CDds& d) { d.Width = d.Height = 65532; d.Code = "DXT5"; d.DataBytes = 0; }).bytes(), StreamError},
+      {"DDS of 16 mipmaps", dds([](CDds& d) { d.Width = 32768; d.Height = 4; d.MipMaps = 16; d.DataBytes = 0; }).bytes(), StreamError},
+      {"DDS of 17 mipmaps", dds([](CDds& d) { d.MipMaps = 17; }).bytes(), BadHeader},
+      {"DDS header of 84 bytes", dds([](CDds& d) { d.HeaderSize = 84; }).bytes(), BadHeader},
+      {"DDS header of 4 GB", dds([](CDds& d) { d.HeaderSize = 0xFFFFFFFC; }).bytes(), BadHeader},
+      {"DDS header of 0 bytes", dds([](CDds& d) { d.HeaderSize = 0; }).bytes(), BadHeader},
+      {"DDS without the linear-size flag", dds([](CDds& d) { d.Flags = 0x1007; }).bytes(), BadHeader},
+      {"DDS of another code", dds([](CDds& d) { d.Code = "DXT2"; }).bytes(), BadHeader},
+      {"DDS of zero width", dds([](CDds& d) { d.Width = 0; }).bytes(), BadHeader},
+      {"DDS of 6 x 6", dds([](CDds& d) { d.Width = d.Height = 6; }).bytes(), Zero},
+      // 19 bytes claiming a 65535 x 65535 picture (16 GB of pixels).
+      {"19-byte TGA", tga([](CTga& t) { t.Width = t.Height = 65535; t.Depth = 32; t.Data = {1}; }).bytes(), StreamError},
+      {"19-byte RLE TGA", tga([](CTga& t) { t.ImageType = 10; t.Width = t.Height = 65535; t.Data = {0xFF}; }).bytes(), StreamError},
+      {"TGA pixels cut short", tga([](CTga& t) { t.Data = Bytes(11, 7); }).bytes(), StreamError},
+      {"TGA of header only", tga([](CTga&) {}).bytes(), StreamError},
+      {"TGA identification past the end", tga([](CTga& t) { t.IdLength = 200; t.Data = Bytes(12, 7); }).bytes(), StreamError},
+      {"RLE run past the picture", tga([](CTga& t) { t.ImageType = 10; t.Data = {0x84, 1, 2, 3}; }).bytes(), BadData},
+      {"RLE raw packet past the picture", tga([](CTga& t) { t.ImageType = 10; t.Data = {0x04, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3}; }).bytes(), BadData},
+      {"RLE raw packet past the data", tga([](CTga& t) { t.ImageType = 10; t.Data = {0x03, 1, 2, 3}; }).bytes(), StreamError},
+      {"RLE grey run past the picture", tga([](CTga& t) { t.ImageType = 11; t.Depth = 8; t.Data = {0x81, 9, 0x82, 9}; }).bytes(), BadData},
+      {"RLE data ends between packets", tga([](CTga& t) { t.ImageType = 11; t.Depth = 8; t.Width = 200; t.Height = 1; t.Data = {0x81, 9, 0x81}; }).bytes(), StreamError},
+      {"TGA of zero width", tga([](CTga& t) { t.Width = 0; t.Data = Bytes(12, 7); }).bytes(), Zero},
+      {"colour-mapped TGA (type 1)", tga([](CTga& t) { t.ImageType = 1; t.Depth = 8; t.Data = Bytes(4, 7); }).bytes(), Zero},
+      {"true colour of 8 bits", tga([](CTga& t) { t.Depth = 8; t.Data = Bytes(4, 7); }).bytes(), Zero},
+      {"grey scale of 16 bits", tga([](CTga& t) { t.ImageType = 3; t.Depth = 16; t.Data = Bytes(8, 7); }).bytes(), Zero},
+      {"RLE true colour of 8 bits", tga([](CTga& t) { t.ImageType = 10; t.Depth = 8; t.Data = Bytes(8, 7); }).bytes(), Zero},
+      {"TGA depth of 15", tga([](CTga& t) { t.Depth = 15; t.Data = Bytes(8, 7); }).bytes(), Zero},
+      {"unknown image type", tga([](CTga& t) { t.ImageType = 9; t.Data = Bytes(12, 7); }).bytes(), Zero},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CBitmap b;
+    switch (c.Outcome) {
+      case Zero: EXPECT_EQ(loadBytes(b, c.File), 0); break;
+      case StreamError:
+        try {
+          loadBytes(b, c.File);
+          ADD_FAILURE() << "no exception";
+        } catch (const EStream&) {
+        } catch (const EAllocationFailure&) {
+        }
+        break;
+      case BadHeader: EXPECT_THROW(loadBytes(b, c.File), EDDSBadHeader); break;
+      case BadData: EXPECT_THROW(loadBytes(b, c.File), EBitmapBadData); break;
+    }
+  }
+}
+
+TEST(BitmapReaders, DdsHeadersSelectFormatAndLevels) {
+  CDds d;
+  d.Width = d.Height = 256;
+  d.MipMaps = 9;
+  d.DataBytes = 32768 + 8192 + 2048 + 512 + 128 + 32 + 8 + 8 + 8;
+  CBitmap b;
+  ASSERT_EQ(loadBytes(b, d.bytes()), 24);
+  EXPECT_EQ(b.getPixelFormat(), CBitmap::DXTC1);
+  ASSERT_EQ(b.getMipMapCount(), 9u);
+  const uint32 sizes[9] = {32768, 8192, 2048, 512, 128, 32, 8, 8, 8};
+  for (uint32 k = 0; k < 9; ++k) EXPECT_EQ(b.getPixels(k).size(), sizes[k]) << k;
+
+  struct Case {
+    const char* Code;
+    uint32 RgbBitCount;
+    CBitmap::TPixelFormat Format;
+    uint8 Depth;
+  } cases[] = {{"DXT1", 1, CBitmap::DXTC1Alpha, 32}, {"DXT3", 0, CBitmap::DXTC3, 32}, {"DXT5", 0, CBitmap::DXTC5, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code);
+    CDds x;
+    x.Code = c.Code;
+    x.RgbBitCount = c.RgbBitCount;
+    x.MipMaps = 0;  // counts as 1
+    x.DataBytes = c.Format == CBitmap::DXTC1Alpha ? 128 : 256;
+    CBitmap y;
+    EXPECT_EQ(loadBytes(y, x.bytes()), c.Depth);
+    EXPECT_EQ(y.getPixelFormat(), c.Format);
+    EXPECT_EQ(y.getMipMapCount(), 1u);
+    EXPECT_EQ(y.getPixels(0).size(), x.DataBytes);
+  }
+}
+
+TEST(BitmapReaders, TgaPixelRules) {
+  // 16 bits: 5:5:5, bit 15 ignored.
+  CTga t16;
+  t16.Depth = 16;
+  t16.Width = 2;
+  t16.Height = 1;
+  t16.Descriptor = 0x20;
+  t16.Data = {0xFF, 0x7F, 0x00, 0x80};
+  CBitmap b;
+  ASSERT_EQ(loadBytes(b, t16.bytes()), 16);
+  EXPECT_EQ(b.getPixels(0), (Bytes{255, 255, 255, 255, 0, 0, 0, 255}));
+
+  // A colour map before the pixels is skipped (and logged).
+  CTga mapped;
+  mapped.ColorMapType = 1;
+  mapped.ColorMapLength = 2;
+  mapped.ColorMapEntrySize = 24;
+  mapped.IdLength = 3;
+  mapped.Width = mapped.Height = 1;
+  mapped.Data = {'i', 'd', '!', 1, 1, 1, 2, 2, 2, 30, 20, 10};
+  ASSERT_EQ(loadBytes(b, mapped.bytes()), 24);
+  EXPECT_EQ(b.getPixels(0), (Bytes{10, 20, 30, 255}));
+
+  // Grey scale: Alpha by default, Luminance on request.
+  CTga grey;
+  grey.ImageType = 3;
+  grey.Depth = 8;
+  grey.Width = 2;
+  grey.Height = 1;
+  grey.Data = {5, 6};
+  CBitmap g;
+  ASSERT_EQ(loadBytes(g, grey.bytes()), 8);
+  EXPECT_EQ(g.getPixelFormat(), CBitmap::Alpha);
+  g._LoadGrayscaleAsAlpha = false;
+  ASSERT_EQ(loadBytes(g, grey.bytes()), 8);
+  EXPECT_EQ(g.getPixelFormat(), CBitmap::Luminance);
+  EXPECT_EQ(g.getPixels(0), (Bytes{5, 6}));
+
+  // Runs may cross rows; a bottom-up RLE file is turned the right way up.
+  CTga rle;
+  rle.ImageType = 10;
+  rle.Width = 3;
+  rle.Height = 2;
+  rle.Data = {0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9};  // 4 x (3,2,1), then (6,5,4), (9,8,7)
+  ASSERT_EQ(loadBytes(b, rle.bytes()), 24);
+  EXPECT_EQ(b.getPixels(0), (Bytes{3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255}));
+
+  // An output stream reads nothing.
+  CMemStream out;
+  EXPECT_EQ(b.readTga(out), 0);
+}
+
+// Random damage to every fixture: whatever comes out, it is a clean answer,
+// and what loads converts and builds mipmaps without trouble.
+TEST(BitmapReaders, DamagedFixturesNeverCrash) {
+  std::mt19937 random(12345);
+  for (const CFixture& c : fixtures) {
+    const Bytes original = readFile(c.Name);
+    ASSERT_FALSE(original.empty());
+    for (int round = 0; round < 150; ++round) {
+      Bytes file = original;
+      switch (random() % 3) {
+        case 0: file.resize(random() % file.size()); break;
+        case 1:
+          for (int k = 0; k < 4; ++k) file[random() % file.size()] = static_cast<uint8>(random());
+          break;
+        default: file[random() % std::min<size_t>(file.size(), 32)] ^= static_cast<uint8>(1u << (random() % 8)); break;
+      }
+      CBitmap b;
+      try {
+        if (file.empty() || loadBytes(b, file) == 0) continue;
+        b.convertToRGBA();
+        b.releaseMipMaps();
+        b.buildMipMaps();
+      } catch (const Exception&) {
+      }
+    }
+  }
+}
+
 }  // namespace
