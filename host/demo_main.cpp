@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "3d/driver.h"
+#include "host/demo_sound_openal.h"
 #include "host/driver_library.h"
 
 int main() {
@@ -23,5 +24,6 @@ int main() {
   driver->release();
   delete driver;
   std::printf("driver released and deleted\n");
+  if (runOpenALSoundDemo() != 0) return 1;
   return 0;
 }
