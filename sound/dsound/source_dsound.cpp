@@ -235,6 +235,11 @@ CSourceDSound::CFadeParams CSourceDSound::fadeParams(uint32_t c) const {
       f.Offset = _BufferSize;
       f.Count = 0;
     }
+  } else if (_Looping && _BufferSize > 0) {
+    // The ring holds the loop back to back, possibly many times over.
+    f.Offset = uint32_t((int64_t(_ReadPos) - int64_t(ahead % _BufferSize) + _BufferSize) % _BufferSize) & ~1u;
+    if (_BufferSize < 2 || !currentData() || !currentData()->getData()) f.Count = 0;
+    return f;
   } else if (ahead >= _ReadPos) {
     ahead -= _ReadPos;
     f.Offset = _BufferSize - std::min(ahead, _BufferSize);
@@ -250,10 +255,14 @@ CSourceDSound::CFadeParams CSourceDSound::fadeParams(uint32_t c) const {
 
 void CSourceDSound::writeFade(CRegions& r, const CFadeParams& f, uint32_t& written) {
   written = 0;
-  const uint8_t* src = f.Count ? currentData()->getData() + f.Offset : nullptr;
+  const uint8_t* data = f.Count ? currentData()->getData() : nullptr;
+  // A looping sound's fade may run over the loop point.
+  bool cyclic = _Looping && _BufferSize >= 2;
   for (uint32_t k = 0; k < f.Count && r.remaining() >= 2; ++k) {
+    uint32_t at = f.Offset + 2 * k;
+    if (cyclic) at %= (_BufferSize & ~1u);
     int16_t s;
-    std::memcpy(&s, src + 2 * k, 2);
+    std::memcpy(&s, data + at, 2);
     int16_t v = int16_t(std::trunc(double(s) * (1.0 - double(k) / double(f.Count))));
     r.put(reinterpret_cast<const uint8_t*>(&v), 2);
     written += 2;

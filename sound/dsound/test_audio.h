@@ -1,0 +1,240 @@
+// Test support for the sound driver tests: WAV fixtures written on the fly and
+// the analysis of what the sink recorded (tools/audio_capture_run records it
+// into the file named by QX_CAPTURE_WAV, 48 kHz float stereo).
+#pragma once
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace QXSOUNDTEST {
+
+const double Pi = 3.14159265358979323846;
+
+inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+inline void put16(std::string& s, uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); }
+inline void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+// A RIFF WAVE image: "fmt " chunk from the fields given, then a data chunk
+// (dataSizeField overrides the declared size when not ~0).
+struct CWavSpec {
+  uint16_t Tag = 1, Channels = 1;
+  uint32_t Rate = 22050;
+  uint16_t BlockAlign = 2, Bits = 16;
+  uint32_t FmtSize = 16;
+  std::string Data;
+  uint32_t DataSizeField = ~0u;
+};
+
+inline std::string wavImage(const CWavSpec& w) {
+  std::string fmt;
+  put16(fmt, w.Tag);
+  put16(fmt, w.Channels);
+  put32(fmt, w.Rate);
+  put32(fmt, w.Rate * w.BlockAlign);
+  put16(fmt, w.BlockAlign);
+  put16(fmt, w.Bits);
+  fmt.resize(w.FmtSize, '\0');
+  std::string body = "WAVE";
+  body += "fmt ";
+  put32(body, w.FmtSize);
+  body += fmt;
+  body += "data";
+  put32(body, w.DataSizeField != ~0u ? w.DataSizeField : uint32_t(w.Data.size()));
+  body += w.Data;
+  std::string file = "RIFF";
+  put32(file, uint32_t(body.size()));
+  return file + body;
+}
+
+inline bool writeFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// 16-bit mono sine samples: `periods` whole periods at `freq` (so the sound
+// loops without a seam), or `seconds` of it when periods is 0.
+inline std::string sineData(double freq, double amplitude, uint32_t rate, double seconds, uint32_t periods = 0) {
+  uint32_t n = periods ? uint32_t(std::lround(periods * rate / freq)) : uint32_t(seconds * rate);
+  double f = periods ? double(periods) * rate / n : freq;  // exact whole periods
+  std::string s;
+  for (uint32_t i = 0; i < n; ++i)
+    put16(s, uint16_t(int16_t(std::lround(amplitude * 32767.0 * std::sin(2 * Pi * f * i / rate)))));
+  return s;
+}
+
+inline std::string tempPath(const std::string& name) {
+  const char* t = std::getenv("TEMP");
+  std::string dir = t ? t : ".";
+  return dir + "\\" + name;
+}
+
+// Writes a mono 16-bit sine WAV and returns its path.
+inline std::string toneFile(const std::string& name, double freq, double amplitude, double seconds,
+                            uint32_t periods = 0, uint32_t rate = 22050) {
+  CWavSpec w;
+  w.Rate = rate;
+  w.Data = sineData(freq, amplitude, rate, seconds, periods);
+  std::string path = tempPath(name);
+  writeFile(path, wavImage(w));
+  return path;
+}
+
+// ------------------------------------------------------------------ capture
+
+// One channel of recorded samples.
+typedef std::vector<float> CSamples;
+
+class CCapture {
+ public:
+  static const uint32_t Rate = 48000;
+
+  CCapture() {
+    const char* p = std::getenv("QX_CAPTURE_WAV");
+    if (p && *p) _Path = p;
+  }
+  bool active() const { return !_Path.empty() && dataOffset() > 0; }
+  const std::string& path() const { return _Path; }
+
+  // Frames recorded so far.
+  uint64_t frames() const {
+    long off = dataOffset();
+    if (off <= 0) return 0;
+    FILE* f = std::fopen(_Path.c_str(), "rb");
+    if (!f) return 0;
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    return size > off ? uint64_t(size - off) / 8 : 0;
+  }
+  // Waits until the recording has passed `frame` (at most ~5 s).
+  void waitFor(uint64_t frame) const {
+    for (int i = 0; i < 500 && frames() < frame; ++i) sleepMs(10);
+  }
+  // Left and right samples of frames [from, to).
+  void read(uint64_t from, uint64_t to, CSamples& left, CSamples& right) const {
+    left.clear();
+    right.clear();
+    long off = dataOffset();
+    FILE* f = std::fopen(_Path.c_str(), "rb");
+    if (!f || off <= 0) {
+      if (f) std::fclose(f);
+      return;
+    }
+    std::fseek(f, off + long(from * 8), SEEK_SET);
+    std::vector<float> buf(size_t(to - from) * 2);
+    size_t got = std::fread(buf.data(), 8, to - from, f);
+    std::fclose(f);
+    for (size_t i = 0; i < got; ++i) {
+      left.push_back(buf[2 * i]);
+      right.push_back(buf[2 * i + 1]);
+    }
+  }
+
+ private:
+  // Offset of the data chunk's samples (0 while unknown).
+  long dataOffset() const {
+    FILE* f = _Path.empty() ? nullptr : std::fopen(_Path.c_str(), "rb");
+    if (!f) return 0;
+    unsigned char h[512];
+    size_t n = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    size_t pos = 12;
+    while (pos + 8 <= n) {
+      uint32_t size;
+      std::memcpy(&size, h + pos + 4, 4);
+      if (std::memcmp(h + pos, "data", 4) == 0) return long(pos + 8);
+      pos += 8 + size + (size & 1);
+    }
+    return 0;
+  }
+  std::string _Path;
+};
+
+// ------------------------------------------------------------------ analysis
+
+inline double rms(const CSamples& s, size_t from, size_t to) {
+  if (to > s.size()) to = s.size();
+  if (from >= to) return 0;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
+  return std::sqrt(sum / double(to - from));
+}
+
+inline double dB(double ratio) { return 20.0 * std::log10(ratio > 1e-12 ? ratio : 1e-12); }
+
+// The span where the signal's 10 ms windows are above `threshold` rms:
+// [first, last) sample indices of the first and last such windows.
+struct CSpan {
+  size_t First = 0, Last = 0;
+  bool empty() const { return Last <= First; }
+  double seconds() const { return double(Last - First) / CCapture::Rate; }
+};
+inline CSpan activeSpan(const CSamples& s, double threshold, size_t window = 480) {
+  CSpan span;
+  bool found = false;
+  for (size_t i = 0; i + window <= s.size(); i += window) {
+    if (rms(s, i, i + window) > threshold) {
+      if (!found) span.First = i;
+      found = true;
+      span.Last = i + window;
+    }
+  }
+  return span;
+}
+
+// Windows of `window` samples inside [from, to) whose rms is below `threshold`.
+inline size_t quietWindows(const CSamples& s, size_t from, size_t to, double threshold, size_t window = 480) {
+  size_t n = 0;
+  for (size_t i = from; i + window <= to && i + window <= s.size(); i += window)
+    if (rms(s, i, i + window) < threshold) n++;
+  return n;
+}
+
+// Frequency from the rate of upward zero crossings, over [from, to).
+inline double zeroCrossingFrequency(const CSamples& s, size_t from, size_t to) {
+  if (to > s.size()) to = s.size();
+  size_t first = 0, last = 0, count = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      if (!count) first = i;
+      last = i;
+      count++;
+    }
+  }
+  if (count < 2) return 0;
+  return double(count - 1) * CCapture::Rate / double(last - first);
+}
+
+// Magnitude of the signal at `freq` (Goertzel), as an amplitude.
+inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double freq) {
+  if (to > s.size()) to = s.size();
+  if (from >= to) return 0;
+  double w = 2 * Pi * freq / CCapture::Rate, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = from; i < to; ++i) {
+    double s0 = s[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2 * std::sqrt(power > 0 ? power : 0) / double(to - from);
+}
+
+// Largest step between neighbouring samples in [from, to).
+inline double maxStep(const CSamples& s, size_t from, size_t to) {
+  if (to > s.size()) to = s.size();
+  double m = 0;
+  for (size_t i = from + 1; i < to; ++i) m = std::fmax(m, std::fabs(double(s[i]) - s[i - 1]));
+  return m;
+}
+
+}  // namespace QXSOUNDTEST

@@ -1,0 +1,40 @@
+# A private PulseAudio server with a real-time null sink "cap", so that Wine's
+# DirectSound has a device and what it plays can be recorded from
+# "cap.monitor" (parec).  Sourced by env.sh; safe to source again: a server
+# already answering on the socket is reused.
+#
+#   QX_AUDIO_DIR   directory of the socket and the runtime dir (default
+#                  /tmp/qx-audio-<uid>); a fresh one gives a server of its own.
+# Exports PULSE_SERVER and XDG_RUNTIME_DIR, and QX_AUDIO_PID when this call
+# started the server.
+qx_audio_start() {
+  local dir="$1"
+  mkdir -p "$dir/runtime" && chmod 700 "$dir" "$dir/runtime"
+  export XDG_RUNTIME_DIR="$dir/runtime"
+  export PULSE_SERVER="unix:$dir/pulse.sock"
+  if pactl -s "$PULSE_SERVER" info >/dev/null 2>&1; then
+    return 0
+  fi
+  if ! command -v pulseaudio >/dev/null 2>&1; then
+    echo "audio_env: pulseaudio is not installed" >&2
+    return 1
+  fi
+  rm -f "$dir/pulse.sock"
+  # setsid: the server outlives the shell that started it.
+  HOME="$dir" setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --disallow-exit --disable-shm=true \
+    -L "module-null-sink sink_name=cap format=float32le rate=48000 channels=2" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock" \
+    </dev/null >"$dir/pulseaudio.log" 2>&1 &
+  QX_AUDIO_PID=$!
+  export QX_AUDIO_PID
+  local _
+  for _ in $(seq 100); do
+    pactl -s "$PULSE_SERVER" info >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "audio_env: the PulseAudio server did not start (see $dir/pulseaudio.log)" >&2
+  return 1
+}
+
+qx_audio_start "${QX_AUDIO_DIR:-/tmp/qx-audio-$(id -u)}" || true
