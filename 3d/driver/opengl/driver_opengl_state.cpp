@@ -57,7 +57,6 @@ void CGLStateCache::setClient(bool& cached, bool enable, GLenum array) {
 }
 
 void CGLStateCache::setColor(uint32_t& cached, uint32_t key, GLenum pname, const float color[4]) {
-  if (cached == key) return;
   cached = key;
   gl().glMaterialfv(GL_FRONT_AND_BACK, pname, color);
 }

@@ -66,10 +66,18 @@ class CGLStateCache {
 
   // Material colours of both faces: `key` is the packed colour, `color` the
   // four floats sent when the key changes.
-  void setEmissive(uint32_t key, const float color[4]) { setColor(_EmissiveKey, key, GL_EMISSION, color); }
-  void setAmbient(uint32_t key, const float color[4]) { setColor(_AmbientKey, key, GL_AMBIENT, color); }
-  void setDiffuse(uint32_t key, const float color[4]) { setColor(_DiffuseKey, key, GL_DIFFUSE, color); }
-  void setSpecular(uint32_t key, const float color[4]) { setColor(_SpecularKey, key, GL_SPECULAR, color); }
+  void setEmissive(uint32_t key, const float color[4]) {
+    if (_EmissiveKey != key) setColor(_EmissiveKey, key, GL_EMISSION, color);
+  }
+  void setAmbient(uint32_t key, const float color[4]) {
+    if (_AmbientKey != key) setColor(_AmbientKey, key, GL_AMBIENT, color);
+  }
+  void setDiffuse(uint32_t key, const float color[4]) {
+    if (_DiffuseKey != key) setColor(_DiffuseKey, key, GL_DIFFUSE, color);
+  }
+  void setSpecular(uint32_t key, const float color[4]) {
+    if (_SpecularKey != key) setColor(_SpecularKey, key, GL_SPECULAR, color);
+  }
   void setShininess(float shininess);
   // Colour material tracking the diffuse colour.  Turning it off re-sends the
   // cached diffuse colour, which colour material overwrote.
