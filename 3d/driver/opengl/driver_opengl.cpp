@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "3d/driver/opengl/gl_entry_table.h"
 #include "3d/texture.h"
 
 namespace QX3D {
@@ -40,7 +41,25 @@ bool CDriverGL::release() {
 }
 
 void CDriverGL::releaseDisplay() {
-  // No display can be set in this build: nothing to free.
+  CGlEntryTable& g = gl();
+  g.wglMakeCurrent(nullptr, nullptr);
+  if (_RenderToPBuffer) {
+    if (_PBufferHandle) {
+      g.wglDeleteContext(_RenderContext);
+      g.wglReleasePbufferDCARB(_PBufferHandle, _DeviceContext);
+      g.wglDestroyPbufferARB(_PBufferHandle);
+    }
+    return;
+  }
+  if (_RenderContext) g.wglDeleteContext(_RenderContext);
+  if (_WindowHandle && _DeviceContext) {
+    g.ReleaseDC(_WindowHandle, _DeviceContext);
+    if (_OwnsWindow) g.DestroyWindow(_WindowHandle);
+  }
+  if (_ScreenModeChanged) {
+    g.ChangeDisplaySettingsA(_SavedDisplayMode, 0);
+    _ScreenModeChanged = false;
+  }
 }
 
 IEventEmitter* CDriverGL::getEventEmitter() { return &_EventSources; }

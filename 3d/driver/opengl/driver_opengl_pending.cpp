@@ -9,36 +9,6 @@ static void notAvailable(const char* operation) {
   qxWarning("CDriverGL::%s is not available", operation);
 }
 
-bool CDriverGL::init() {
-  notAvailable("init");
-  return false;
-}
-
-std::vector<CDisplayMode> CDriverGL::enumerateDisplayModes() {
-  notAvailable("enumerateDisplayModes");
-  return std::vector<CDisplayMode>();
-}
-
-bool CDriverGL::setDisplay(TWindowHandle /*wnd*/, const CDisplayMode& /*mode*/) {
-  notAvailable("setDisplay");
-  return false;
-}
-
-IDriver::TWindowHandle CDriverGL::getWindowHandle() {
-  notAvailable("getWindowHandle");
-  return _WindowHandle;
-}
-
-void* CDriverGL::getMessageForwarder() {
-  notAvailable("getMessageForwarder");
-  return nullptr;
-}
-
-bool CDriverGL::makeContextCurrent() {
-  notAvailable("makeContextCurrent");
-  return false;
-}
-
 bool CDriverGL::supportsHardwareVertexBuffer() {
   notAvailable("supportsHardwareVertexBuffer");
   return false;
@@ -65,37 +35,6 @@ void CDriverGL::deleteHardwareVertexBuffer(IVertexBufferHard* /*vb*/) {
 
 void CDriverGL::activateHardwareVertexBuffer(IVertexBufferHard* /*vb*/) {
   notAvailable("activateHardwareVertexBuffer");
-}
-
-bool CDriverGL::isWindowAlive() {
-  notAvailable("isWindowAlive");
-  return false;
-}
-
-uint8_t CDriverGL::getBitsPerPixel() {
-  notAvailable("getBitsPerPixel");
-  return _ColorDepth;
-}
-
-const char* CDriverGL::getAdapterDescription() {
-  notAvailable("getAdapterDescription");
-  return "";
-}
-
-void CDriverGL::setCursorVisible(bool /*visible*/) {
-  notAvailable("setCursorVisible");
-}
-
-void CDriverGL::setCursorPosition(float /*x*/, float /*y*/) {
-  notAvailable("setCursorPosition");
-}
-
-void CDriverGL::setCursorCapture(bool /*capture*/) {
-  notAvailable("setCursorCapture");
-}
-
-void CDriverGL::getRenderSize(uint32_t& /*width*/, uint32_t& /*height*/) {
-  notAvailable("getRenderSize");
 }
 
 bool CDriverGL::supportsVertexProgram() const {
