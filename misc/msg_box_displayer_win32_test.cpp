@@ -120,13 +120,18 @@ TEST_F(MsgBoxDisplayerTest, DebugRequestsABreakAfterTheReport) {
 TEST_F(MsgBoxDisplayerTest, WithoutWindowsTheLineStillReachesClipboardAndLog) {
   CScopedEnvironment noWindows("QELT_IGNORE_ASSERT", "1");
   CReportDriver driver(nullptr);
-  OpenClipboard(nullptr);
-  EmptyClipboard();
-  CloseClipboard();
-  qxAssertMsg(1 + 1 == 3, "clipboard marker");
-  ASSERT_EQ(Seen.Lines.size(), 1u);
-  std::string expected = CMsgBoxDisplayer::formatLine(Seen.Infos[0], Seen.Lines[0]);
-  EXPECT_EQ(clipboardText(), expected);
+  // The clipboard is shared with every program of the desktop, other tests
+  // included: a copy may be overwritten at once, so a few tries are allowed.
+  std::string expected, copied;
+  for (int attempt = 0; attempt < 3 && (copied != expected || expected.empty()); ++attempt) {
+    Seen.Lines.clear();
+    Seen.Infos.clear();
+    qxAssertMsg(1 + 1 == 3, "clipboard marker");
+    copied = clipboardText();
+    ASSERT_EQ(Seen.Lines.size(), 1u);
+    expected = CMsgBoxDisplayer::formatLine(Seen.Infos[0], Seen.Lines[0]);
+  }
+  EXPECT_EQ(copied, expected);
   EXPECT_NE(expected.find(" AST "), std::string::npos);
   EXPECT_NE(expected.find("msg_box_displayer_win32_test.cpp " + std::to_string(Seen.Infos[0].SourceLine) +
                           ": \"1 + 1 == 3\" clipboard marker"),
@@ -186,7 +191,7 @@ const char* const ChildTest = "MsgBoxDisplayerChild.DISABLED_Assert";
 
 TEST(MsgBoxDisplayerInChild, QuitEndsTheProcessWithAFailureCode) {
   CReportDriver driver([](HWND w) { pressButton(w, "Quit"); });
-  TChildResult r = runChild(ChildTest, false);
+  TChildResult r = runChild(ChildTest, false, driver);
   ASSERT_TRUE(r.Finished) << r.Output;
   EXPECT_EQ(r.ExitCode, static_cast<DWORD>(ReportQuitExitCode));
   EXPECT_NE(r.ExitCode, 0u);
@@ -197,7 +202,7 @@ TEST(MsgBoxDisplayerInChild, QuitEndsTheProcessWithAFailureCode) {
 
 TEST(MsgBoxDisplayerInChild, DebugBreaksOnceAfterTheWindowCloses) {
   CReportDriver driver([](HWND w) { pressButton(w, "Debug"); });
-  TChildResult r = runChild(ChildTest, false);
+  TChildResult r = runChild(ChildTest, false, driver);
   ASSERT_TRUE(r.Finished) << r.Output;
   EXPECT_EQ(r.ExitCode, 0u) << r.Output;
   size_t brk = r.Output.find("breakpoint reached");
@@ -211,7 +216,7 @@ TEST(MsgBoxDisplayerInChild, DebugBreaksOnceAfterTheWindowCloses) {
 
 TEST(MsgBoxDisplayerInChild, IgnoreAssertShowsNoWindowButWritesTheLine) {
   CReportDriver driver(nullptr);
-  TChildResult r = runChild(ChildTest, true);
+  TChildResult r = runChild(ChildTest, true, driver);
   ASSERT_TRUE(r.Finished) << r.Output;
   EXPECT_EQ(r.ExitCode, 0u);
   size_t line = r.Output.find("\"2 < 1\" child marker\n");

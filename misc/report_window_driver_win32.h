@@ -15,10 +15,38 @@
 
 namespace QXTEST {
 
-inline HWND reportWindow() {
-  HWND w = FindWindowA("QXReportWindow", nullptr);
-  return w && IsWindowVisible(w) ? w : nullptr;
+// The first visible top-level window of that class (and title, unless null)
+// that belongs to process `pid`: tests run side by side, each with its own
+// windows.
+struct TWindowSearch {
+  DWORD Pid;
+  const char* Class;
+  const char* Title;
+  HWND Found;
+};
+
+inline BOOL CALLBACK matchTopWindow(HWND w, LPARAM p) {
+  TWindowSearch* s = reinterpret_cast<TWindowSearch*>(p);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  char name[64] = {0}, text[256] = {0};
+  GetClassNameA(w, name, sizeof(name));
+  if (owner != s->Pid || lstrcmpiA(name, s->Class) != 0 || !IsWindowVisible(w)) return TRUE;
+  if (s->Title) {
+    GetWindowTextA(w, text, sizeof(text));
+    if (lstrcmpA(text, s->Title) != 0) return TRUE;
+  }
+  s->Found = w;
+  return FALSE;
 }
+
+inline HWND findTopWindow(DWORD pid, const char* cls, const char* title = nullptr) {
+  TWindowSearch search = {pid, cls, title, nullptr};
+  EnumWindows(matchTopWindow, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
+inline HWND reportWindow(DWORD pid) { return findTopWindow(pid, "QXReportWindow"); }
 
 inline HWND childControl(HWND parent, const char* cls, const char* text) {
   return FindWindowExA(parent, nullptr, cls, text);
@@ -44,20 +72,23 @@ inline void pressEscape(HWND target) { PostMessageA(target, WM_CHAR, 27, 1); }
 
 class CReportDriver {
  public:
-  explicit CReportDriver(std::function<void(HWND)> action) : _Action(action), _Thread([this] { run(); }) {}
+  explicit CReportDriver(std::function<void(HWND)> action)
+      : _Action(action), _Process(GetCurrentProcessId()), _Thread([this] { run(); }) {}
   ~CReportDriver() {
     _Stop = true;
     _Thread.join();
   }
   // Number of report windows seen so far.
   int windowsSeen() const { return _Seen; }
+  // Watches the windows of another process (a child) instead of this one's.
+  void watchProcess(DWORD pid) { _Process = pid; }
 
  private:
   void run() {
     HWND acted = nullptr;
     DWORD actedAt = 0;
     while (!_Stop) {
-      HWND w = reportWindow();
+      HWND w = reportWindow(_Process);
       if (w && w != acted) {
         ++_Seen;
         if (_Seen == 1 && _Action) {
@@ -78,6 +109,7 @@ class CReportDriver {
   }
 
   std::function<void(HWND)> _Action;
+  std::atomic<DWORD> _Process;
   std::atomic<bool> _Stop{false};
   std::atomic<int> _Seen{0};
   std::thread _Thread;
@@ -108,10 +140,11 @@ struct TChildResult {
 };
 
 // Runs the test `name` of this program (usually a DISABLED_ one) in a child
-// process with QX_REPORT_CHILD set and QELT_IGNORE_ASSERT as asked; the child
-// is killed after `timeoutMs`.  Output holds its standard output and error
+// process with QX_REPORT_CHILD set and QELT_IGNORE_ASSERT as asked, `driver`
+// watching its windows; the child is killed after `timeoutMs`.  Output holds its standard output and error
 // with "\n" line ends.
-inline TChildResult runChild(const std::string& name, bool ignoreAssert, DWORD timeoutMs = 60000) {
+inline TChildResult runChild(const std::string& name, bool ignoreAssert, CReportDriver& driver,
+                             DWORD timeoutMs = 60000) {
   TChildResult r;
   char exe[MAX_PATH + 1] = {0};
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
@@ -139,6 +172,7 @@ inline TChildResult runChild(const std::string& name, bool ignoreAssert, DWORD t
     CloseHandle(readEnd);
     return r;
   }
+  driver.watchProcess(pi.dwProcessId);
   std::thread reader([&] {
     char buf[4096];
     DWORD got;

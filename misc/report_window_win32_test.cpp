@@ -206,13 +206,13 @@ TEST(ReportWindow, SendReportCallsTheSender) {
       pressButton(w, "Send report");
       // The mail's message box, owned by the report window.
       HWND box = nullptr;
-      for (int i = 0; i < 500 && !box; ++i, Sleep(10)) box = FindWindowA("#32770", "email");
+      for (int i = 0; i < 500 && !box; ++i, Sleep(10)) box = findTopWindow(GetCurrentProcessId(), "#32770", "email");
       if (box) {
         HWND text = FindWindowExA(box, nullptr, "Static", c.Text);
         boxText = text ? windowText(text) : "";
         enabledAfter = IsWindowEnabled(childControl(w, "Button", "Send report"));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 500 && FindWindowA("#32770", "email"); ++i) Sleep(10);
+        for (int i = 0; i < 500 && findTopWindow(GetCurrentProcessId(), "#32770", "email"); ++i) Sleep(10);
       }
       pressButton(w, "Ignore");
     });
