@@ -192,5 +192,26 @@ TEST_F(DriverMatrix, NormalizeFollowsTheScaleBitsOrTheForceFlag) {
   }
 }
 
+TEST_F(DriverMatrix, InitialStateSetsViewportMatricesAndSwitchesBeforeTheDefaults) {
+  Drv._ForceNormalize = Drv._NormalizeEnabled = true;
+  Drv.setupCameraViewMatrix(CMatrix4(), CVector3f(1, 2, 3));
+  Rec.clear();
+  Drv.initPipelineState(800, 600, true);
+  const TLines expected = {"glViewport(0, 0, 800, 600)", "glMatrixMode(0x1701)", "glLoadIdentity()",
+                           "glOrtho(0, 800, 600, 0, -1, 1)", "glMatrixMode(0x1700)", "glLoadIdentity()",
+                           "glDisable(0x0D80)", "glDisable(0x0B60)", "glDisable(0x0B20)", "glEnable(0x0BD0)",
+                           "glPolygonMode(0x0408, 0x1B02)", "glEnable(0x0B71)", "glDisable(0x0BA1)",
+                           // the state cache's forced defaults follow
+                           "glDisable(0x0BE2)"};
+  const TLines& calls = Rec.calls();
+  ASSERT_GT(calls.size(), expected.size());
+  EXPECT_EQ(expected, TLines(calls.begin(), calls.begin() + expected.size()));
+  EXPECT_EQ("glDepthRange(0, 1)", calls.back());
+  EXPECT_TRUE(Drv._StateCache.isTextureCubeMapSupported());
+  EXPECT_FALSE(Drv._NormalizeEnabled);
+  EXPECT_FALSE(Drv._ForceNormalize);
+  EXPECT_EQ(0.0f, Drv._CameraPosition.x);
+}
+
 }  // namespace
 }  // namespace QX3D
