@@ -152,10 +152,12 @@ struct CTga {
   Bytes Data;
 
   Bytes bytes() const {
-    Bytes b = {IdLength, ColorMapType, ImageType, 0, 0, static_cast<uint8>(ColorMapLength), static_cast<uint8>(ColorMapLength >> 8),
+    const uint8 header[18] = {IdLength, ColorMapType, ImageType, 0, 0, static_cast<uint8>(ColorMapLength), static_cast<uint8>(ColorMapLength >> 8),
                ColorMapEntrySize, 0, 0, 0, 0, static_cast<uint8>(Width), static_cast<uint8>(Width >> 8),
                static_cast<uint8>(Height), static_cast<uint8>(Height >> 8), Depth, Descriptor};
-    b.insert(b.end(), Data.begin(), Data.end());
+    Bytes b(header, header + 18);
+    b.resize(18 + Data.size());
+    std::copy(Data.begin(), Data.end(), b.begin() + 18);
     return b;
   }
 };
