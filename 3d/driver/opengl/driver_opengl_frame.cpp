@@ -73,7 +73,7 @@ static int32_t clampInt(int64_t v, int64_t lo, int64_t hi) {
 
 void CDriverGL::setViewport(const CNormViewport& vp) {
   if (!_WindowHandle && !_RenderToPBuffer) return;
-  uint32_t uw, uh;
+  uint32_t uw = 0, uh = 0;
   getRenderSize(uw, uh);
   int64_t w = uw, h = uh;
   int32_t x = clampInt(static_cast<int64_t>(w * vp.X), 0, w);
@@ -89,7 +89,7 @@ void CDriverGL::setScissor(const CNormScissor& sc) {
     return;
   }
   if (!_WindowHandle && !_RenderToPBuffer) return;
-  uint32_t uw, uh;
+  uint32_t uw = 0, uh = 0;
   getRenderSize(uw, uh);
   int64_t w = uw, h = uh;
   int32_t x = clampInt(static_cast<int64_t>(std::floor(w * sc.X + 0.5)), 0, w);
@@ -136,7 +136,7 @@ static bool clipToRenderArea(CPixelRect& r, uint32_t uw, uint32_t uh) {
 
 void CDriverGL::readColorBufferRect(CBitmap& bitmap, CPixelRect& rect) {
   bitmap.reset(CBitmap::RGBA);
-  uint32_t w, h;
+  uint32_t w = 0, h = 0;
   getRenderSize(w, h);
   if (!clipToRenderArea(rect, w, h)) return;
   bitmap.resize(rect.Width, rect.Height, CBitmap::RGBA);
@@ -144,7 +144,7 @@ void CDriverGL::readColorBufferRect(CBitmap& bitmap, CPixelRect& rect) {
 }
 
 void CDriverGL::readColorBuffer(CBitmap& bitmap) {
-  uint32_t w, h;
+  uint32_t w = 0, h = 0;
   getRenderSize(w, h);
   CPixelRect r(0, 0, w, h);
   readColorBufferRect(bitmap, r);
@@ -152,7 +152,7 @@ void CDriverGL::readColorBuffer(CBitmap& bitmap) {
 
 void CDriverGL::readDepthBufferRect(std::vector<float>& depth, CPixelRect& rect) {
   depth.clear();
-  uint32_t w, h;
+  uint32_t w = 0, h = 0;
   getRenderSize(w, h);
   if (!clipToRenderArea(rect, w, h)) return;
   depth.resize(static_cast<size_t>(rect.Width) * rect.Height);
@@ -162,14 +162,14 @@ void CDriverGL::readDepthBufferRect(std::vector<float>& depth, CPixelRect& rect)
 }
 
 void CDriverGL::readDepthBuffer(std::vector<float>& depth) {
-  uint32_t w, h;
+  uint32_t w = 0, h = 0;
   getRenderSize(w, h);
   CPixelRect r(0, 0, w, h);
   readDepthBufferRect(depth, r);
 }
 
 bool CDriverGL::writeColorBuffer(CBitmap& bitmap) {
-  uint32_t w, h;
+  uint32_t w = 0, h = 0;
   getRenderSize(w, h);
   if (bitmap.getWidth(0) != w || bitmap.getHeight(0) != h || bitmap.getPixelFormat() != CBitmap::RGBA) return false;
   if (bitmap.getPixels(0).size() < static_cast<size_t>(w) * h * 4) return false;
