@@ -13,8 +13,11 @@ using namespace QXSOUNDTEST;
 
 namespace {
 
-// Margin around each scene change: the mixer works in blocks of about 20 ms.
-const double Margin = 0.06;
+// Margin around each scene change: the mixer works in blocks of about 20 ms,
+// and a loaded machine delays a command by a few more.
+const double Margin = 0.08;
+
+const double FirstSound = 0.10;
 
 class PlaybackAL : public ::testing::Test {
  protected:
@@ -50,6 +53,8 @@ class PlaybackAL : public ::testing::Test {
     Host.close();
     ASSERT_TRUE(Heard.load(capturePath())) << capturePath();
     ASSERT_EQ(Heard.Channels, 2u);
+    // Every scene starts its first sound at FirstSound.
+    ASSERT_TRUE(Heard.alignFirstSound(FirstSound)) << "nothing heard";
   }
 
   void TearDown() override {
@@ -160,7 +165,8 @@ TEST_F(PlaybackAL, PositionOrientationAndDistance) {
       {CVector3f(0, 0.5f, 0), CVector3f(0, 1, 0), 1000}, // 6: inside the reference distance
       {CVector3f(0, 4, 0), CVector3f(0, 1, 0), 2},      // 7: clamped at the maximum distance
   };
-  const double Step = 0.35, First = 0.10;
+  const double Step = 0.35, First = FirstSound;
+  Host.until(First);
   s->play();
   for (size_t i = 0; i < sizeof(phases) / sizeof(phases[0]); ++i) {
     Host.until(First + i * Step);

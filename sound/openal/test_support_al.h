@@ -8,6 +8,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -163,6 +164,27 @@ struct CCapture {
     for (double t = t0; t + 0.01 <= t1; t += 0.01)
       if (rmsBoth(t, t + 0.01) > level) total += 0.01;
     return total;
+  }
+
+  // Start of the first 10 ms block louder than `level` (seconds), or -1.
+  double onset(double level) const {
+    for (double t = 0; t + 0.01 <= seconds(); t += 0.005)
+      if (rmsBoth(t, t + 0.01) > level) return t;
+    return -1;
+  }
+
+  // Moves the time origin so that the first sound starts at `scheduled`: the
+  // capture starts when the device opens, a little before the test's clock.
+  bool alignFirstSound(double scheduled, double level = 0.01) {
+    double t = onset(level);
+    if (t < 0) return false;
+    for (std::vector<float>& c : Samples) {
+      if (t > scheduled)
+        c.erase(c.begin(), c.begin() + std::min(size_t((t - scheduled) * Rate), c.size()));
+      else
+        c.insert(c.begin(), size_t((scheduled - t) * Rate), 0.0f);
+    }
+    return true;
   }
 
   static double sq(double v) { return v * v; }
