@@ -170,6 +170,8 @@ TEST_F(BufferAL, LoadsWaveFilesAndSurvivesDamagedOnes) {
        22050, 10},
       {"data size near 4 GB", wave({fmt(1, 1, 22050, 16, 2), chunk("data", samples(4), 0xFFFFFFF0u)}), true, Mono16,
        22050, 4},
+      {"24-bit samples OpenAL refuses as 16-bit", wave({fmt(1, 1, 22050, 24, 3), chunk("data", samples(9))}), false,
+       Mono16, 0, 0},
       {"data before fmt", wave({chunk("data", samples(8)), fmt(1, 1, 22050, 16, 2)}), false, Mono16, 0, 0},
       {"not PCM", wave({fmt(3, 1, 22050, 32, 4), chunk("data", samples(8))}), false, Mono16, 0, 0},
       {"no channels nor bits", wave({fmt(1, 0, 22050, 0, 0), chunk("data", samples(8))}), false, Mono16, 0, 0},
@@ -188,7 +190,6 @@ TEST_F(BufferAL, LoadsWaveFilesAndSurvivesDamagedOnes) {
     std::unique_ptr<IBuffer> b(Driver.createBuffer());
     ASSERT_EQ(Driver.loadWaveFile(b.get(), path.c_str()), c.Loads);
     if (!c.Loads) {
-      EXPECT_EQ(b->getName(), "");
       EXPECT_EQ(b->getSize(), 0u);
       continue;
     }

@@ -113,9 +113,10 @@ bool CSoundDriverAL::loadWaveFile(IBuffer* destination, const char* fileName) {
   TSampleFormat format = Mono16;
   sampleFormatOf(wave.Format, format);
   buffer->setFormat(format, wave.Frequency);
-  buffer->fillBuffer(wave.Data.data(), wave.Size);
+  bool uploaded = buffer->fillBuffer(wave.Data.data(), wave.Size);
   buffer->setName(soundNameOf(fileName));
-  return true;
+  // Data OpenAL refused (a block layout it cannot take) is not a loaded sound.
+  return uploaded;
 }
 
 void CSoundDriverAL::removeBuffer(IBuffer* buffer) {

@@ -28,6 +28,8 @@ class CSoundDriverAL : public ISoundDriver {
   IListener* createListener() override;
   uint32_t getMaxSources() override { return 32; }
   ISource* createSource() override;
+  // Reads a PCM WAV file into a CBufferAL and names it after the file; false
+  // when the file has no PCM data or OpenAL refuses the data.
   bool loadWaveFile(IBuffer* destination, const char* fileName) override;
   void commit3DSettings() override {}
   void writeProfile(std::ostream&) override {}
