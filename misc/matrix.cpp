@@ -134,7 +134,7 @@ void CMatrix4::set(const float m[16]) {
 
 CMatrix4 CMatrix4::operator*(const CMatrix4& b) const {
   const CMatrix4& a = *this;
-  CMatrix4 r;
+  CMatrix4 r(NoInit);
   uint32_t bits = (a._StateBit | b._StateBit) & ~uint32_t(MAT_VALID);
   if ((a._StateBit & MAT_TRANS) && (b._StateBit & MAT_PROJ)) bits |= MAT_ROT | MAT_SCALEANY;
   const bool aRot = (a._StateBit & MAT_3X3) != 0;
@@ -146,10 +146,15 @@ CMatrix4 CMatrix4::operator*(const CMatrix4& b) const {
     const float* bm = b._M;
     float* rm = r._M;
     if (aRot && bRot) {
-      for (int c = 0; c < 3; ++c)
-        for (int row = 0; row < 3; ++row)
-          rm[at(row, c)] = am[at(row, 0)] * bm[at(0, c)] + am[at(row, 1)] * bm[at(1, c)] +
-                           am[at(row, 2)] * bm[at(2, c)];
+      const float a00 = am[0], a10 = am[1], a20 = am[2];
+      const float a01 = am[4], a11 = am[5], a21 = am[6];
+      const float a02 = am[8], a12 = am[9], a22 = am[10];
+      for (int c = 0; c < 3; ++c) {
+        const float b0 = bm[c * 4], b1 = bm[c * 4 + 1], b2 = bm[c * 4 + 2];
+        rm[c * 4] = a00 * b0 + a01 * b1 + a02 * b2;
+        rm[c * 4 + 1] = a10 * b0 + a11 * b1 + a12 * b2;
+        rm[c * 4 + 2] = a20 * b0 + a21 * b1 + a22 * b2;
+      }
     } else if (aRot) {
       for (int i : kRotIndex) rm[i] = am[i];
     } else if (bRot) {

@@ -87,6 +87,9 @@ class CMatrix4 {
   }
 
  private:
+  // Storage and bits left unset, for results written in full.
+  enum TNoInit { NoInit };
+  explicit CMatrix4(TNoInit) {}
   void copyFrom(const CMatrix4& other);
   // Write the identity into a part whose storage is not kept.
   void fillRot() const;

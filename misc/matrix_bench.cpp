@@ -55,64 +55,64 @@ void report(const char* name, double rate, double reference) {
 }  // namespace
 
 int main() {
-  const int kOps = 200000;
-  CMatrix4 view = rigid(0.3f, 1), model = rigid(1.1f, -4);
-  CMatrix4 scaled = model;
-  scaled.scale(CVector3f(1, 2, 3));
-  CMatrix4 proj;
+  // Independent pairs, so the rates measure throughput rather than one
+  // dependency chain.
+  const int kPairs = 256, kRounds = 800, kOps = kPairs * kRounds;
+  std::vector<CMatrix4> views, models, scaled, projs;
+  std::vector<float> va(kPairs * 16), vb(kPairs * 16);
   const float row[4] = {0, 0, -1, 0};
-  proj.setProj(row);
-  proj = proj * view;
-
-  float a[16], b[16], r[16];
-  for (int i = 0; i < 16; ++i) {
-    a[i] = view.get()[i];
-    b[i] = model.get()[i];
+  for (int i = 0; i < kPairs; ++i) {
+    views.push_back(rigid(0.3f + i * 0.01f, float(i)));
+    models.push_back(rigid(1.1f - i * 0.02f, -4.0f - i));
+    CMatrix4 s = models.back();
+    s.scale(CVector3f(1, 2, 3));
+    scaled.push_back(s);
+    CMatrix4 p;
+    p.setProj(row);
+    projs.push_back(p * views.back());
+    for (int k = 0; k < 16; ++k) {
+      va[i * 16 + k] = views.back().get()[k];
+      vb[i * 16 + k] = models.back().get()[k];
+    }
   }
 
   const double naive = medianRate([&] {
-    for (int i = 0; i < kOps; ++i) {
-      naiveProduct(a, b, r);
-      a[12] = r[12] * 1e-3f;  // keep each step dependent on the previous one
-    }
-    gSink = r[0];
-  }, kOps);
-
-  const double affine = medianRate([&] {
-    CMatrix4 m = view;
-    for (int i = 0; i < kOps; ++i) {
-      CMatrix4 p = m * model;
-      m.setPos(CVector3f(p.getPos().x * 1e-3f, 2, 3));
-    }
-    gSink = m.get()[12];
-  }, kOps);
-
-  const double full = medianRate([&] {
-    float acc = 0;
-    for (int i = 0; i < kOps; ++i) {
-      CMatrix4 p = proj * model;
-      acc += p.get()[15];
-    }
+    float r[16], acc = 0;
+    for (int round = 0; round < kRounds; ++round)
+      for (int i = 0; i < kPairs; ++i) {
+        naiveProduct(&va[i * 16], &vb[i * 16], r);
+        acc += r[12];
+      }
     gSink = acc;
   }, kOps);
 
-  auto inverseRate = [&](const CMatrix4& src) {
+  auto productRate = [&](const std::vector<CMatrix4>& a, const std::vector<CMatrix4>& b) {
     return medianRate([&] {
       float acc = 0;
-      for (int i = 0; i < kOps; ++i) {
-        CMatrix4 m = src;
-        m.invert();
-        acc += m.getPos().x;
-      }
+      for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < kPairs; ++i) acc += (a[i] * b[i]).getPos().x;
+      gSink = acc;
+    }, kOps);
+  };
+
+  auto inverseRate = [&](const std::vector<CMatrix4>& src) {
+    return medianRate([&] {
+      float acc = 0;
+      for (int round = 0; round < kRounds; ++round)
+        for (int i = 0; i < kPairs; ++i) {
+          CMatrix4 m = src[i];
+          m.invert();
+          acc += m.getPos().x;
+        }
       gSink = acc;
     }, kOps);
   };
 
   std::printf("naive 4x4 float product                      %10.2f M/s\n", naive / 1e6);
-  report("CMatrix4 product, rotation+translation", affine, naive);
-  report("CMatrix4 product, projective x rigid", full, naive);
-  report("CMatrix4 inverse, rotation+translation", inverseRate(model), naive);
+  report("CMatrix4 product, rotation+translation", productRate(views, models), naive);
+  report("CMatrix4 product, projective x rigid", productRate(projs, models), naive);
+  report("CMatrix4 inverse, rotation+translation", inverseRate(models), naive);
   report("CMatrix4 inverse, arbitrary scale", inverseRate(scaled), naive);
-  report("CMatrix4 inverse, projective", inverseRate(proj), naive);
+  report("CMatrix4 inverse, projective", inverseRate(projs), naive);
   return 0;
 }
