@@ -16,6 +16,13 @@ typedef bool (*TReportEmailSender)(std::string, std::string, std::string, std::s
                                    std::string body, int);
 extern TReportEmailSender ReportEmailSender;
 
+// What the message box says after Send report: "The email was successfully
+// sent" or "Failed to send the email".  The sound drivers show their own
+// spelling ("The email was succefully sent", "Failed to sent the email") and
+// set these when they load.
+extern const char* ReportMailSentText;
+extern const char* ReportMailFailedText;
+
 enum TReportAnswer { ReportDebug = 0, ReportIgnore = 1, ReportQuit = 2, ReportNoWindow = 3 };
 
 // Exit code of the process when Quit ends it: the program did not finish its

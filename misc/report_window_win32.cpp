@@ -13,6 +13,8 @@
 namespace QXMISC {
 
 TReportEmailSender ReportEmailSender = nullptr;
+const char* ReportMailSentText = "The email was successfully sent";
+const char* ReportMailFailedText = "Failed to send the email";
 
 namespace {
 
@@ -39,15 +41,6 @@ struct TReportWindowState {
 
 TReportWindowState State;
 
-// The sound drivers carry their own spelling of the two mail messages.
-#ifdef QX_SOUND_DRIVER_TEXTS
-const char* const MailSent = "The email was succefully sent";
-const char* const MailFailed = "Failed to sent the email";
-#else
-const char* const MailSent = "The email was successfully sent";
-const char* const MailFailed = "Failed to send the email";
-#endif
-
 void close(int answer) {
   State.Closed = true;
   State.Answer = answer;
@@ -57,9 +50,9 @@ void sendReport() {
   if (!ReportEmailSender) return;
   if (ReportEmailSender("", "", "", State.Subject, State.Body_, 0)) {
     EnableWindow(State.Send, FALSE);
-    MessageBoxA(State.Window, MailSent, "email", MB_OK);
+    MessageBoxA(State.Window, ReportMailSentText, "email", MB_OK);
   } else {
-    MessageBoxA(State.Window, MailFailed, "email", MB_OK | MB_ICONERROR);
+    MessageBoxA(State.Window, ReportMailFailedText, "email", MB_OK | MB_ICONERROR);
   }
 }
 
