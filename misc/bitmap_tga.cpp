@@ -71,6 +71,17 @@ inline void storePixel(const uint8* s, uint32 bytes, uint8* d) {
   }
 }
 
+// Rows of stored pixels of BYTES bytes each into the level.
+template <uint32 BYTES>
+void storeRows(const uint8* s, uint8* level, uint32 width, uint32 height, bool topDown) {
+  const uint32 outBytes = BYTES == 1 ? 1 : 4;
+  const size_t rowBytes = static_cast<size_t>(width) * outBytes;
+  for (uint32 i = 0; i < height; ++i) {
+    uint8* d = level + static_cast<size_t>(topDown ? i : height - 1 - i) * rowBytes;
+    for (uint32 j = 0; j < width; ++j, s += BYTES, d += outBytes) storePixel(s, BYTES, d);
+  }
+}
+
 // `count` bytes of the stream (which holds at least that many).
 std::vector<uint8> readData(IStream& f, uint32 count) {
   std::vector<uint8> data;
@@ -137,10 +148,11 @@ uint8 CBitmap::readTga(IStream& f) {
   }
   const uint32 rowBytes = width * outBytes;
   if (!runLength) {
-    const uint8* s = data.data();
-    for (uint32 i = 0; i < height; ++i) {
-      uint8* d = &level[static_cast<size_t>(topDown ? i : height - 1 - i) * rowBytes];
-      for (uint32 j = 0; j < width; ++j, s += bytes, d += outBytes) storePixel(s, bytes, d);
+    switch (bytes) {
+      case 1: storeRows<1>(data.data(), level.data(), width, height, topDown); break;
+      case 2: storeRows<2>(data.data(), level.data(), width, height, topDown); break;
+      case 3: storeRows<3>(data.data(), level.data(), width, height, topDown); break;
+      default: storeRows<4>(data.data(), level.data(), width, height, topDown); break;
     }
   } else {
     const uint8* s = data.data();

@@ -1,10 +1,11 @@
-// CFastMem: the block copy used by the memory streams, chosen once at start-up.
+// CFastMem: the block copy every memory-stream copy goes through.
 //
-// memcpySSE prefetches a block of up to 64 x 64 bytes of the source and then
-// copies it in 64-byte lines with non-temporal stores (the tail of under 64
-// bytes, and the bytes before the first aligned line, with an ordinary copy).
-// It is kept only where it beats the C library's copy: see misc/bitmap_bench.cpp
-// for the measurement and useSSECopy() for the decision.
+// The routine is a pointer set once at start-up.  A prefetching SSE copy with
+// non-temporal stores (64-byte lines after touching up to 64 x 64 bytes of the
+// source) was measured against the C library's memcpy by misc/bitmap_bench.cpp
+// (Wine, 32-bit build): it lost at every size from 1 KB to 16 MB (ratios 1.25
+// to 11), so the C library's copy is the one taken; the SSE candidate lives
+// in the benchmark only.
 #pragma once
 #include <cstddef>
 
@@ -16,13 +17,6 @@ class CFastMem {
 
   // The routine every stream copy goes through.
   static TCopy memcpy;
-
-  // Whether the processor has SSE (processor identification flags).
-  static bool hasSSE();
-  // Whether the start-up choice takes memcpySSE on a processor with SSE.
-  static bool useSSECopy();
-  // The prefetching, non-temporal copy; needs SSE.
-  static void* memcpySSE(void* dst, const void* src, size_t n);
   // The C library's copy.
   static void* memcpyStd(void* dst, const void* src, size_t n);
 };

@@ -1,0 +1,242 @@
+// Speed of the bitmap code, each figure a ratio measured in one run:
+//   - TGA decoding (load from a memory stream) against stb_image;
+//   - DXTC decompression to RGBA against a memcpy of the decoded size;
+//   - mipmap building against a memcpy of the bytes the chain holds;
+//   - a prefetching SSE block copy with non-temporal stores, the candidate
+//     for the memory streams' copy, against memcpy (CFastMem takes memcpy
+//     because this copy lost).
+// Run: tools/wine-run build/bin/bitmap_bench.exe
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "misc/bench.h"
+#include "misc/bitmap.h"
+#include "misc/fast_mem.h"
+#include "misc/mem_stream.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include "stb_image.h"
+#pragma GCC diagnostic pop
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define QX_HAVE_X86 1
+#endif
+
+using namespace QXMISC;
+
+namespace {
+
+typedef std::vector<uint8> Bytes;
+
+// A picture with smooth parts and flat parts, BGRA rows bottom-up.
+Bytes makeBgra(uint32 w, uint32 h) {
+  Bytes p(static_cast<size_t>(w) * h * 4);
+  for (uint32 y = 0; y < h; ++y)
+    for (uint32 x = 0; x < w; ++x) {
+      uint8* d = &p[(static_cast<size_t>(y) * w + x) * 4];
+      bool flat = ((x / 64) + (y / 64)) % 2 == 0;
+      d[0] = flat ? 40 : static_cast<uint8>(x);
+      d[1] = flat ? 80 : static_cast<uint8>(y);
+      d[2] = flat ? 120 : static_cast<uint8>(x ^ y);
+      d[3] = 255;
+    }
+  return p;
+}
+
+Bytes tgaHeader(uint8 type, uint32 w, uint32 h, uint8 depth) {
+  return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8>(w), static_cast<uint8>(w >> 8),
+          static_cast<uint8>(h), static_cast<uint8>(h >> 8), depth, static_cast<uint8>(depth == 32 ? 8 : 0)};
+}
+
+Bytes rawTga(const Bytes& bgra, uint32 w, uint32 h, uint32 bytes) {
+  Bytes f = tgaHeader(2, w, h, static_cast<uint8>(bytes * 8));
+  for (size_t i = 0; i < bgra.size(); i += 4) f.insert(f.end(), &bgra[i], &bgra[i] + bytes);
+  return f;
+}
+
+// Run-length encoding: runs of equal pixels, raw packets otherwise; packets
+// stop at row ends.
+Bytes rleTga(const Bytes& bgra, uint32 w, uint32 h, uint32 bytes) {
+  Bytes f = tgaHeader(10, w, h, static_cast<uint8>(bytes * 8));
+  for (uint32 y = 0; y < h; ++y) {
+    const uint8* row = &bgra[static_cast<size_t>(y) * w * 4];
+    uint32 x = 0;
+    while (x < w) {
+      uint32 run = 1;
+      while (x + run < w && run < 128 && std::memcmp(row + x * 4, row + (x + run) * 4, bytes) == 0) ++run;
+      if (run > 1) {
+        f.push_back(static_cast<uint8>(0x80 | (run - 1)));
+        f.insert(f.end(), row + x * 4, row + x * 4 + bytes);
+        x += run;
+        continue;
+      }
+      uint32 n = 1;
+      while (x + n < w && n < 128 && std::memcmp(row + (x + n - 1) * 4, row + (x + n) * 4, bytes) != 0) ++n;
+      f.push_back(static_cast<uint8>(n - 1));
+      for (uint32 k = 0; k < n; ++k) f.insert(f.end(), row + (x + k) * 4, row + (x + k) * 4 + bytes);
+      x += n;
+    }
+  }
+  return f;
+}
+
+volatile uint32 sink;
+
+bool hasSSE() {
+#ifdef QX_HAVE_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse");
+#else
+  return false;
+#endif
+}
+
+// Touches a block of up to 64 x 64 bytes of the source with prefetches, then
+// copies it in 64-byte lines with non-temporal stores; the bytes before the
+// first aligned line and the tail go through memcpy.
+#ifdef QX_HAVE_X86
+__attribute__((target("sse"))) void* memcpySSE(void* dst, const void* src, size_t n) {
+  uint8* d = static_cast<uint8*>(dst);
+  const uint8* s = static_cast<const uint8*>(src);
+  size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
+  if (head > n) head = n;
+  std::memcpy(d, s, head);
+  d += head;
+  s += head;
+  n -= head;
+  const size_t maxBlock = 64 * 64;
+  while (n >= 64) {
+    size_t block = n & ~static_cast<size_t>(63);
+    if (block > maxBlock) block = maxBlock;
+    for (size_t i = 0; i < block; i += 64) _mm_prefetch(reinterpret_cast<const char*>(s + i), _MM_HINT_NTA);
+    for (size_t i = 0; i < block; i += 64) {
+      const float* from = reinterpret_cast<const float*>(s + i);
+      float* to = reinterpret_cast<float*>(d + i);
+      __m128 a = _mm_loadu_ps(from), b = _mm_loadu_ps(from + 4), c = _mm_loadu_ps(from + 8), e = _mm_loadu_ps(from + 12);
+      _mm_stream_ps(to, a);
+      _mm_stream_ps(to + 4, b);
+      _mm_stream_ps(to + 8, c);
+      _mm_stream_ps(to + 12, e);
+    }
+    d += block;
+    s += block;
+    n -= block;
+  }
+  _mm_sfence();
+  std::memcpy(d, s, n);
+  return dst;
+}
+#else
+void* memcpySSE(void* dst, const void* src, size_t n) { return std::memcpy(dst, src, n); }
+#endif
+
+void benchTga(const char* name, const Bytes& file, uint32 outBytes) {
+  Bytes dst(outBytes);
+  QXBENCH::compare(
+      name, "ours",
+      [&] {
+        CMemStream f(true);
+        f.fill(file.data(), static_cast<uint32>(file.size()));
+        CBitmap b;
+        sink = b.load(f);
+      },
+      "stb_image",
+      [&] {
+        int w, h, c;
+        stbi_uc* p = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &c, 4);
+        sink = p ? p[0] : 0;
+        stbi_image_free(p);
+      });
+}
+
+void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
+  std::mt19937 random(7);
+  Bytes blocks(CBitmap::levelByteSize(format, w, h));
+  for (uint8& v : blocks) v = static_cast<uint8>(random());
+  Bytes out(static_cast<size_t>(w) * h * 4), from(out.size(), 1);
+  CBitmap b;
+  QXBENCH::compare(
+      name, "decompress",
+      [&] {
+        b.resize(w, h, format);
+        b.getPixels(0) = blocks;
+        b.convertToRGBA();
+        sink = b.getPixels(0)[0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
+void benchMipMaps(uint32 w, uint32 h) {
+  CBitmap b;
+  b.resize(w, h);
+  Bytes picture = makeBgra(w, h);
+  b.getPixels(0) = picture;
+  b.buildMipMaps();
+  size_t chain = 0;
+  for (uint32 k = 1; k < b.getMipMapCount(); ++k) chain += b.getPixels(k).size();
+  Bytes out(chain), from(chain, 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "mipmaps %ux%u", w, h);
+  QXBENCH::compare(
+      name, "build",
+      [&] {
+        b.releaseMipMaps();
+        b.buildMipMaps();
+        sink = b.getPixels(1)[0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
+void benchCopy(size_t size) {
+  Bytes from(size + 64, 3), to(size + 64);
+  QXBENCH::COptions o;
+  o.Inner = size < 65536 ? static_cast<int>(65536 / size) * 16 : 1;
+  char name[64];
+  std::snprintf(name, sizeof(name), "stream copy %zu bytes", size);
+  QXBENCH::compare(
+      name, "SSE",
+      [&] {
+        memcpySSE(to.data() + 1, from.data() + 3, size);
+        sink = to[1];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(to.data() + 1, from.data() + 3, size);
+        sink = to[1];
+      },
+      o);
+}
+
+}  // namespace
+
+int main() {
+  std::printf("ratio: first time / second time (below 1: the first side is faster)\n");
+  const uint32 w = 1024, h = 1024;
+  Bytes bgra = makeBgra(w, h);
+  benchTga("TGA raw 32-bit 1024x1024", rawTga(bgra, w, h, 4), w * h * 4);
+  benchTga("TGA raw 24-bit 1024x1024", rawTga(bgra, w, h, 3), w * h * 4);
+  benchTga("TGA RLE 32-bit 1024x1024", rleTga(bgra, w, h, 4), w * h * 4);
+  benchTga("TGA RLE 24-bit 1024x1024", rleTga(bgra, w, h, 3), w * h * 4);
+  benchDxtc("DXTC1 1024x1024 to RGBA", CBitmap::DXTC1, w, h);
+  benchDxtc("DXTC3 1024x1024 to RGBA", CBitmap::DXTC3, w, h);
+  benchDxtc("DXTC5 1024x1024 to RGBA", CBitmap::DXTC5, w, h);
+  benchMipMaps(1024, 1024);
+  benchMipMaps(2048, 256);
+  if (hasSSE())
+    for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
+  return 0;
+}
