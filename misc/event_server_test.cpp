@@ -120,3 +120,24 @@ TEST(EventEmitterMulti, TransfersInOrderAndDeletesOnlyOwnedEmitters) {
 
 }  // namespace
 }  // namespace QXMISC
+
+namespace QXMISC {
+namespace {
+
+TEST(WinEventEmitter, ClientFractionsAndAnEmptyClientArea) {
+  const struct {
+    int32_t X, Y, W, H;
+    float FX, FY;
+  } cases[] = {{0, 0, 640, 480, 0, 1}, {320, 240, 640, 480, 0.5f, 0.5f}, {640, 480, 640, 480, 1, 0},
+               // An empty area (a minimised window) counts as its origin, not a division by zero.
+               {10, 10, 0, 480, 0, 1 - 10.0f / 480}, {10, 10, 640, 0, 10.0f / 640, 1}, {5, 5, 0, 0, 0, 1}};
+  for (const auto& c : cases) {
+    float fx = -1, fy = -1;
+    clientFractions(c.X, c.Y, c.W, c.H, fx, fy);
+    EXPECT_FLOAT_EQ(c.FX, fx) << c.X << "," << c.Y << " in " << c.W << "x" << c.H;
+    EXPECT_FLOAT_EQ(c.FY, fy) << c.X << "," << c.Y << " in " << c.W << "x" << c.H;
+  }
+}
+
+}  // namespace
+}  // namespace QXMISC
