@@ -1,8 +1,7 @@
-// Lights and fog on a real OpenGL context: a lit triangle and fogged quads are
-// drawn through the driver's matrices, lights and state cache, read back and
-// compared with the fixed-function result computed by hand.
-#include <windows.h>
-
+// Lights and fog on the real OpenGL context of an off-screen display: a lit
+// triangle and fogged quads are drawn through the driver's matrices, lights
+// and state cache, read back and compared with the fixed-function result
+// computed by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,44 +16,16 @@ namespace {
 
 const int kSize = 64;
 
-// A small visible window with a double-buffered RGBA context made current.
+// The driver's own off-screen display: a pixel buffer with its context made
+// current and the initial state of setDisplay.
 class RealContext : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "QXLightTestClass";
-    RegisterClassA(&wc);  // a second fixture finds it registered
-    Wnd = CreateWindowExA(0, "QXLightTestClass", "", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr, nullptr,
-                          wc.hInstance, nullptr);
-    ASSERT_TRUE(Wnd != nullptr);
-    Dc = GetDC(Wnd);
-    PIXELFORMATDESCRIPTOR pfd = {};
-    pfd.nSize = sizeof(pfd);
-    pfd.nVersion = 1;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.iPixelType = PFD_TYPE_RGBA;
-    pfd.cColorBits = 32;
-    pfd.cDepthBits = 24;
-    const int format = ChoosePixelFormat(Dc, &pfd);
-    ASSERT_NE(0, format);
-    ASSERT_TRUE(SetPixelFormat(Dc, format, &pfd));
-    Rc = wglCreateContext(Dc);
-    ASSERT_TRUE(Rc != nullptr);
-    ASSERT_TRUE(wglMakeCurrent(Dc, Rc));
-
-    Drv.initPipelineState(kSize, kSize, false);
-    Drv.initLights();
+    ASSERT_TRUE(Drv.init());
+    ASSERT_TRUE(Drv.setDisplay(nullptr, CDisplayMode(kSize, kSize, 32, true, true)));
     ASSERT_EQ(8u, Drv.getMaxLightCount());
     gl().glClearColor(0, 0, 0, 0);
     gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  void TearDown() override {
-    wglMakeCurrent(nullptr, nullptr);
-    if (Rc) wglDeleteContext(Rc);
-    if (Dc) ReleaseDC(Wnd, Dc);
-    if (Wnd) DestroyWindow(Wnd);
   }
 
   void readPixel(int x, int y, uint8_t rgba[4]) {
@@ -62,9 +33,6 @@ class RealContext : public ::testing::Test {
     gl().glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }
 
-  HWND Wnd = nullptr;
-  HDC Dc = nullptr;
-  HGLRC Rc = nullptr;
   CDriverGL Drv;
 };
 
