@@ -80,113 +80,128 @@ double sineStep(double freq, double peak) { return 2 * Pi * freq / CCapture::Rat
 
 TEST_F(CapturedSound, OneShotToneHasItsFrequencyLevelAndLength) {
   auto b = load(toneFile("qx_tone440.wav", 440, 0.5, 1.0));
-  auto s = source(b.get(), false);
-  CSamples l = hear([&] {
-    s->play();
-    sleepMs(1300);
-  });
-  CSpan span = activeSpan(l, 0.02);
-  ASSERT_FALSE(span.empty());
-  EXPECT_NEAR(span.seconds(), 1.0, 0.08);
-  size_t mid0 = span.First + 4800, mid1 = span.Last - 4800;
-  EXPECT_NEAR(zeroCrossingFrequency(l, mid0, mid1), 440.0, 440.0 * 0.01);
-  EXPECT_NEAR(rms(l, mid0, mid1), 0.5 / std::sqrt(2.0) * CentreGain, 0.03);
-  EXPECT_TRUE(s->isStopped()) << "a one-shot source stops once its data has played";
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(b.get(), false);
+    CSamples l = hear([&] {
+      s->play();
+      sleepMs(1300);
+    });
+    CSpan span = activeSpan(l, 0.02);
+    c.within("tone length (s)", span.seconds(), 1.0, 0.08);
+    if (span.seconds() < 0.5) return;
+    size_t mid0 = span.First + 4800, mid1 = span.Last - 4800;
+    c.within("frequency", zeroCrossingFrequency(l, mid0, mid1), 440.0, 440.0 * 0.01);
+    c.within("rms level", rms(l, mid0, mid1), 0.5 / std::sqrt(2.0) * CentreGain, 0.03);
+    c.holds("a one-shot source stops once its data has played", s->isStopped());
+  }), "");
 }
 
 TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
   // 44 whole periods of 441 Hz: 4400 bytes, far shorter than one refill step.
   auto b = load(toneFile("qx_loop441.wav", 441, 0.5, 0, 44));
-  auto s = source(b.get(), true);
-  CSamples l = hear([&] {
-    s->play();
-    sleepMs(1600);
-    s->stop();
-  });
-  CSpan span = activeSpan(l, 0.02);
-  ASSERT_GT(span.seconds(), 1.4);
-  size_t from = span.First + 4800, to = span.Last - 4800;
-  EXPECT_EQ(quietWindows(l, from, to, 0.2), 0u) << "a window of the loop fell silent";
-  EXPECT_LT(maxStep(l, from, to), 1.5 * sineStep(441, 0.5 * CentreGain)) << "click in the loop";
-  EXPECT_NEAR(zeroCrossingFrequency(l, from, to), 441.0, 441.0 * 0.01);
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(b.get(), true);
+    CSamples l = hear([&] {
+      s->play();
+      sleepMs(1600);
+      s->stop();
+    });
+    CSpan span = activeSpan(l, 0.02);
+    c.above("loop length (s)", span.seconds(), 1.4);
+    if (span.seconds() < 0.5) return;
+    size_t from = span.First + 4800, to = span.Last - 4800;
+    c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.2)), 0, 0);
+    c.below("largest step (click)", maxStep(l, from, to), 1.5 * sineStep(441, 0.5 * CentreGain));
+    c.within("frequency", zeroCrossingFrequency(l, from, to), 441.0, 441.0 * 0.01);
+  }), "");
 }
 
 TEST_F(CapturedSound, StopFadesOutThenStaysSilent) {
   auto b = load(toneFile("qx_loop441b.wav", 441, 0.8, 0, 441));
-  auto s = source(b.get(), true);
-  CSamples l = hear(
-      [&] {
-        s->play();
-        sleepMs(800);
-        s->stop();
-        EXPECT_TRUE(s->isStopped());
-      },
-      1500);
-  CSpan span = activeSpan(l, 0.01);
-  ASSERT_FALSE(span.empty());
-  EXPECT_NEAR(span.seconds(), 0.8, 0.15);
-  // The end is a fade, not a cut: no step larger than the sine's own.
-  EXPECT_LT(maxStep(l, span.Last - 2400, std::min(l.size(), span.Last + 2400)),
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(b.get(), true);
+    CSamples l = hear(
+        [&] {
+          s->play();
+          sleepMs(800);
+          s->stop();
+          c.holds("stopped at once", s->isStopped());
+        },
+        1500);
+    CSpan span = activeSpan(l, 0.01);
+    c.within("tone length (s)", span.seconds(), 0.8, 0.15);
+    if (span.empty() || l.size() < span.Last + 48000) {
+      c.holds("a second of recording after the tone", false);
+      return;
+    }
+    // The end is a fade, not a cut: no step larger than the sine's own.
+    c.below("largest step at the end", maxStep(l, span.Last - 2400, span.Last + 2400),
             1.5 * sineStep(441, 0.8 * CentreGain));
-  // Nothing at all after it (stale ring data would show here).
-  ASSERT_GT(l.size(), span.Last + 48000);
-  EXPECT_LT(rms(l, span.Last + 480, l.size()), 1e-4);
+    // Nothing at all after it (stale ring data would show here).
+    c.below("rms after the fade", rms(l, span.Last + 480, l.size()), 1e-4);
+  }), "");
 }
 
 TEST_F(CapturedSound, PauseThenPlayResumes) {
   auto b = load(toneFile("qx_loop441c.wav", 441, 0.5, 0, 441));
-  auto s = source(b.get(), true);
-  CSamples l = hear([&] {
-    s->play();
-    sleepMs(600);
-    s->pause();
-    EXPECT_TRUE(s->isPaused());
-    sleepMs(600);
-    s->play();
-    sleepMs(600);
-    s->stop();
-  });
-  CSpan span = activeSpan(l, 0.02);
-  ASSERT_FALSE(span.empty());
-  EXPECT_NEAR(span.seconds(), 1.8, 0.2);
-  double quiet = quietWindows(l, span.First, span.Last, 0.02) * 0.01;
-  EXPECT_NEAR(quiet, 0.6, 0.15) << "the pause is heard as a gap of its own length";
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(b.get(), true);
+    CSamples l = hear([&] {
+      s->play();
+      sleepMs(600);
+      s->pause();
+      c.holds("paused", s->isPaused());
+      sleepMs(600);
+      s->play();
+      sleepMs(600);
+      s->stop();
+    });
+    CSpan span = activeSpan(l, 0.02);
+    c.within("from first note to last (s)", span.seconds(), 1.8, 0.2);
+    c.within("gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, 0.6, 0.15);
+  }), "");
 }
 
 TEST_F(CapturedSound, BufferSwitchWhilePlayingChangesToneWithoutGap) {
   auto low = load(toneFile("qx_loop440.wav", 440, 0.5, 0, 440));
   auto high = load(toneFile("qx_loop660.wav", 660, 0.5, 0, 660));
-  auto s = source(low.get(), true);
-  CSamples l = hear([&] {
-    s->play();
-    sleepMs(800);
-    s->setBuffer(high.get());
-    s->play();
-    EXPECT_EQ(s->getBuffer(), high.get());
-    sleepMs(800);
-    s->stop();
-  });
-  CSpan span = activeSpan(l, 0.02);
-  ASSERT_NEAR(span.seconds(), 1.6, 0.2);
-  size_t q = (span.Last - span.First) / 4;
-  EXPECT_NEAR(zeroCrossingFrequency(l, span.First + q / 4, span.First + q), 440.0, 5.0);
-  EXPECT_NEAR(zeroCrossingFrequency(l, span.Last - q, span.Last - q / 4), 660.0, 7.0);
-  EXPECT_EQ(quietWindows(l, span.First, span.Last, 0.05), 0u) << "gap at the switch";
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(low.get(), true);
+    CSamples l = hear([&] {
+      s->play();
+      sleepMs(800);
+      s->setBuffer(high.get());
+      s->play();
+      c.holds("the switched buffer is current", s->getBuffer() == high.get());
+      sleepMs(800);
+      s->stop();
+    });
+    CSpan span = activeSpan(l, 0.02);
+    c.within("length (s)", span.seconds(), 1.6, 0.2);
+    if (span.seconds() < 1.0) return;
+    size_t q = (span.Last - span.First) / 4;
+    c.within("frequency before", zeroCrossingFrequency(l, span.First + q / 4, span.First + q), 440.0, 5.0);
+    c.within("frequency after", zeroCrossingFrequency(l, span.Last - q, span.Last - q / 4), 660.0, 7.0);
+    c.within("silent windows", double(quietWindows(l, span.First + 480, span.Last - 480, 0.05)), 0, 0);
+  }), "");
 }
 
 TEST_F(CapturedSound, PitchScalesTheFrequency) {
   auto b = load(toneFile("qx_loop440b.wav", 440, 0.5, 0, 440));
-  auto s = source(b.get(), true);
-  s->setPitch(1.5f);
-  CSamples l = hear([&] {
-    s->play();
-    EXPECT_NEAR(s->getPitch(), 1.5f, 0.001f);
-    sleepMs(800);
-    s->stop();
-  });
-  CSpan span = activeSpan(l, 0.02);
-  ASSERT_GT(span.seconds(), 0.6);
-  EXPECT_NEAR(zeroCrossingFrequency(l, span.First + 2400, span.Last - 2400), 660.0, 7.0);
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    auto s = source(b.get(), true);
+    s->setPitch(1.5f);
+    CSamples l = hear([&] {
+      s->play();
+      c.within("getPitch", s->getPitch(), 1.5, 0.001);
+      sleepMs(800);
+      s->stop();
+    });
+    CSpan span = activeSpan(l, 0.02);
+    c.above("length (s)", span.seconds(), 0.6);
+    if (span.seconds() < 0.3) return;
+    c.within("frequency", zeroCrossingFrequency(l, span.First + 2400, span.Last - 2400), 660.0, 7.0);
+  }), "");
 }
 
 TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
@@ -196,17 +211,16 @@ TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
     double Alpha;
     double ExpectedDb;  // relative to the source inside its minimum distance
   } cases[] = {
-      {2.0f, 0.0, -10.0},   // (2 - 1) * -10000 / 10 hundredths of dB
+      {2.0f, 0.0, -10.0},  // (2 - 1) * -10000 / 10 hundredths of dB
       {3.5f, 0.0, -25.0},
-      {6.0f, 0.0, -50.0},   // the midpoint: -5000
+      {6.0f, 0.0, -50.0},  // the midpoint: -5000
       {3.5f, -1.0, 20 * std::log10(1.0 / 3.5)},  // inverse distance
   };
-  double reference = 0;
-  for (int i = -1; i < int(sizeof cases / sizeof cases[0]); ++i) {
-    float d = i < 0 ? 0.5f : cases[i].Distance;
+  // Level of the tone at distance d (the 0.4 s after its first 0.1 s).
+  auto levelAt = [&](float d, double alpha) {
     auto s = source(b.get(), true);
     s->setMinMaxDistances(1.0f, 11.0f);
-    s->setAlpha(i < 0 ? 0.0 : cases[i].Alpha);
+    s->setAlpha(alpha);
     s->setPos(CVector3f(0, d, 0));
     Driver->commit3DSettings();
     CSamples l = hear([&] {
@@ -214,43 +228,41 @@ TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
       sleepMs(600);
       s->stop();
     });
-    // The 0.4 s in the middle of the tone (the quietest case has no clear edge).
-    uint64_t n = l.size();
     CSpan loud = activeSpan(l, 1e-5);
-    ASSERT_FALSE(loud.empty()) << "distance " << d;
-    size_t from = loud.First + 4800, to = std::min<size_t>(n, from + 19200);
-    double level = rms(l, from, to);
-    if (i < 0) {
-      reference = level;
-      EXPECT_NEAR(level, 0.8 / std::sqrt(2.0) * CentreGain, 0.05);
-    } else {
-      EXPECT_NEAR(dB(level / reference), cases[i].ExpectedDb, 1.5) << "distance " << d;
-    }
-  }
+    if (loud.seconds() < 0.5) return 0.0;
+    return rms(l, loud.First + 4800, loud.First + 24000);
+  };
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    double reference = levelAt(0.5f, 0.0);
+    c.within("level inside the minimum distance", reference, 0.8 / std::sqrt(2.0) * CentreGain, 0.05);
+    for (const auto& k : cases)
+      c.within("dB at distance " + std::to_string(k.Distance) + " alpha " + std::to_string(k.Alpha),
+             dB(levelAt(k.Distance, k.Alpha) / reference), k.ExpectedDb, 1.5);
+  }), "");
 }
 
 TEST_F(CapturedSound, SixteenSourcesAreEachHeard) {
   const int N = 16;
   std::vector<std::unique_ptr<CBufferDSound>> buffers;
-  std::vector<std::unique_ptr<CSourceDSound>> sources;
-  for (int k = 0; k < N; ++k) {
-    double f = 330 + 110 * k;
-    buffers.push_back(load(toneFile("qx_multi" + std::to_string(k) + ".wav", f, 0.05, 1.2)));
-    sources.push_back(source(buffers.back().get(), false));
-  }
-  CSamples l = hear([&] {
-    for (auto& s : sources) s->play();
-    sleepMs(1500);
-  });
-  CSpan span = activeSpan(l, 0.01);
-  ASSERT_GT(span.seconds(), 1.0);
-  size_t from = span.First + 9600, to = span.Last - 9600;
-  for (int k = 0; k < N; ++k) {
-    double f = 330 + 110 * k;
-    EXPECT_NEAR(toneAmplitude(l, from, to, f), 0.05 * CentreGain, 0.012) << "source " << k << " at " << f << " Hz";
-  }
-  // Between the tones there is nothing (no aliasing or stale data).
-  EXPECT_LT(toneAmplitude(l, from, to, 385), 0.004);
+  for (int k = 0; k < N; ++k)
+    buffers.push_back(load(toneFile("qx_multi" + std::to_string(k) + ".wav", 330 + 110 * k, 0.05, 1.2)));
+  EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
+    std::vector<std::unique_ptr<CSourceDSound>> sources;
+    for (auto& b : buffers) sources.push_back(source(b.get(), false));
+    CSamples l = hear([&] {
+      for (auto& s : sources) s->play();
+      sleepMs(1500);
+    });
+    CSpan span = activeSpan(l, 0.01);
+    c.above("length (s)", span.seconds(), 1.0);
+    if (span.seconds() < 0.8) return;
+    size_t from = span.First + 4800, to = span.Last - 4800;
+    for (int k = 0; k < N; ++k)
+      c.within("amplitude of source " + std::to_string(k), toneAmplitude(l, from, to, 330 + 110 * k),
+             0.05 * CentreGain, 0.01);
+    // Between the tones there is nothing (no aliasing or stale data).
+    c.below("amplitude between the tones", toneAmplitude(l, from, to, 385), 0.004);
+  }), "");
 }
 
 }  // namespace

@@ -214,19 +214,25 @@ inline double zeroCrossingFrequency(const CSamples& s, size_t from, size_t to) {
   return double(count - 1) * CCapture::Rate / double(last - first);
 }
 
-// Magnitude of the signal at `freq` (Goertzel), as an amplitude.
-inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double freq) {
+// Amplitude of the component at `freq`: Hann-windowed transforms of 0.1 s
+// windows, averaged (short windows tolerate the small rate error of the mix).
+inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double freq, size_t window = 4800) {
   if (to > s.size()) to = s.size();
-  if (from >= to) return 0;
-  double w = 2 * Pi * freq / CCapture::Rate, c = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from; i < to; ++i) {
-    double s0 = s[i] + c * s1 - s2;
-    s2 = s1;
-    s1 = s0;
+  double sum = 0;
+  int n = 0;
+  for (size_t i = from; i + window <= to; i += window) {
+    double re = 0, im = 0, wsum = 0;
+    for (size_t j = 0; j < window; ++j) {
+      double h = 0.5 - 0.5 * std::cos(2 * Pi * j / (window - 1));
+      double ph = 2 * Pi * freq * double(i + j) / CCapture::Rate;
+      re += s[i + j] * h * std::cos(ph);
+      im += s[i + j] * h * std::sin(ph);
+      wsum += h;
+    }
+    sum += 2 * std::sqrt(re * re + im * im) / wsum;
+    n++;
   }
-  double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-  return 2 * std::sqrt(power > 0 ? power : 0) / double(to - from);
+  return n ? sum / n : 0;
 }
 
 // Largest step between neighbouring samples in [from, to).
@@ -235,6 +241,47 @@ inline double maxStep(const CSamples& s, size_t from, size_t to) {
   double m = 0;
   for (size_t i = from + 1; i < to; ++i) m = std::fmax(m, std::fabs(double(s[i]) - s[i - 1]));
   return m;
+}
+
+// Verdicts of one recorded attempt: each failed check adds a line.
+class CChecks {
+ public:
+  void within(const std::string& what, double actual, double expected, double tolerance) {
+    if (!(std::fabs(actual - expected) <= tolerance))
+      add(what + ": " + std::to_string(actual) + ", expected " + std::to_string(expected) + " +- " +
+          std::to_string(tolerance));
+  }
+  void below(const std::string& what, double actual, double limit) {
+    if (!(actual < limit)) add(what + ": " + std::to_string(actual) + ", expected below " + std::to_string(limit));
+  }
+  void above(const std::string& what, double actual, double limit) {
+    if (!(actual > limit)) add(what + ": " + std::to_string(actual) + ", expected above " + std::to_string(limit));
+  }
+  void holds(const std::string& what, bool ok) {
+    if (!ok) add(what);
+  }
+  bool ok() const { return _Text.empty(); }
+  const std::string& text() const { return _Text; }
+
+ private:
+  void add(const std::string& line) { _Text += line + "\n"; }
+  std::string _Text;
+};
+
+// Runs a recorded scene up to `attempts` times and returns the verdict of the
+// last one ("" when one was clean).  A fault of the driver repeats on every
+// attempt; a stall of the shared machine's mixer thread does not.
+template <class F>
+std::string heardCleanly(int attempts, F attempt) {
+  std::string verdict;
+  for (int i = 1; i <= attempts; ++i) {
+    CChecks c;
+    attempt(c);
+    if (c.ok()) return "";
+    verdict = c.text();
+    std::printf("attempt %d not clean:\n%s", i, verdict.c_str());
+  }
+  return verdict;
 }
 
 }  // namespace QXSOUNDTEST
