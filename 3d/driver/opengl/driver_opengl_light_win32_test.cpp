@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/light.h"
@@ -62,63 +63,90 @@ void setView(CDriverGL& drv, CVector3f cam, bool cameraRelative) {
   drv.setupModelMatrix(CMatrix4());  // geometry is given in world coordinates
 }
 
-TEST_F(RealContext, APointLightLightsTheTriangleAsFixedFunctionPredicts) {
+// The fixed-function diffuse factor of one light at a vertex (offsets from
+// the camera; the normal faces the camera; no attenuation).
+struct CLightCase {
+  const char* name;
+  uint32_t mode;
+  CVec offset;  // point and spot
+  CVec dir;     // directional and spot
+  double cutoffDeg;
+
+  double factor(CVec vertex) const {
+    const CVec l = mode == CLightDesc::LightDirectional ? unit(CVec{-dir.x, -dir.y, -dir.z})
+                                                        : unit(sub(offset, vertex));
+    double f = std::max(0.0, dot(CVec{0, -1, 0}, l));
+    if (mode == CLightDesc::LightSpot) {
+      const double c = dot(unit(dir), CVec{-l.x, -l.y, -l.z});
+      if (c < std::cos(cutoffDeg * 3.14159265358979 / 180)) f = 0;  // outside the cone; exponent 0
+    }
+    return f;
+  }
+};
+
+TEST_F(RealContext, LightsLightTheTriangleAsFixedFunctionPredicts) {
   const CVector3f cam(1000, 2000, 30);
-  // A triangle 2 units ahead of the camera, facing it; a white point light
-  // between the two, 1 unit ahead and 0.2 to the right.
+  // A triangle 2 units ahead of the camera, facing it.
   const CVec offsets[3] = {{-0.5, 2, -0.5}, {0.5, 2, -0.5}, {0, 2, 0.5}};
-  const CVec lightOffset = {0.2, 1, 0};
   const float diffuse[4] = {0.8f, 0.6f, 0.4f, 1.0f};
   const float black[4] = {0, 0, 0, 1};
+  const CLightCase lights[] = {
+      {"point between camera and triangle", CLightDesc::LightPoint, {0.2, 1, 0}, {0, 0, 0}, 0},
+      {"directional shining forward and down", CLightDesc::LightDirectional, {0, 0, 0}, {0, 1, -1}, 0},
+      {"spot aimed at the triangle", CLightDesc::LightSpot, {0.2, 1, 0}, {0, 1, 0}, 60},
+      {"spot aimed away", CLightDesc::LightSpot, {0.2, 1, 0}, {0, -1, 0}, 60},
+  };
 
   for (const auto& v : kViews) {
-    gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);
-    Drv.setAmbientColor(CColorRGBA(0, 0, 0, 255));
-    CLightDesc light;
-    light.Mode = CLightDesc::LightPoint;
-    light.Ambient = CColorRGBA(0, 0, 0);
-    light.Diffuse = CColorRGBA(255, 255, 255);
-    light.Specular = CColorRGBA(0, 0, 0);
-    light.Position = CVector3f(cam.x + float(lightOffset.x), cam.y + float(lightOffset.y), cam.z + float(lightOffset.z));
-    Drv.setLight(0, light);
-    Drv.enableLight(0, true);
-    setView(Drv, cam, v.cameraRelative);
-    Drv._StateCache.enableLighting(true);
-    Drv._StateCache.setAmbient(0x000000FF, black);
-    Drv._StateCache.setDiffuse(0xCC9966FF, diffuse);
-    Drv.refreshRenderSetup();
+    for (const CLightCase& lc : lights) {
+      const std::string what = std::string(v.name) + ", " + lc.name;
+      gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);
+      Drv.setAmbientColor(CColorRGBA(0, 0, 0, 255));
+      CLightDesc light;
+      light.Mode = lc.mode;
+      light.Ambient = CColorRGBA(0, 0, 0);
+      light.Diffuse = CColorRGBA(255, 255, 255);
+      light.Specular = CColorRGBA(0, 0, 0);
+      light.Position = CVector3f(cam.x + float(lc.offset.x), cam.y + float(lc.offset.y), cam.z + float(lc.offset.z));
+      light.Direction = CVector3f(float(lc.dir.x), float(lc.dir.y), float(lc.dir.z));
+      light.Cutoff = float(lc.cutoffDeg * 3.14159265358979 / 180);
+      Drv.setLight(0, light);
+      Drv.enableLight(0, true);
+      setView(Drv, cam, v.cameraRelative);
+      Drv._StateCache.enableLighting(true);
+      Drv._StateCache.setAmbient(0x000000FF, black);
+      Drv._StateCache.setDiffuse(0xCC9966FF, diffuse);
+      Drv.refreshRenderSetup();
 
-    gl().glBegin(GL_TRIANGLES);
-    gl().glNormal3f(0, -1, 0);
-    for (const CVec& o : offsets) gl().glVertex3f(cam.x + float(o.x), cam.y + float(o.y), cam.z + float(o.z));
-    gl().glEnd();
+      gl().glBegin(GL_TRIANGLES);
+      gl().glNormal3f(0, -1, 0);
+      for (const CVec& o : offsets) gl().glVertex3f(cam.x + float(o.x), cam.y + float(o.y), cam.z + float(o.z));
+      gl().glEnd();
 
-    // Per-vertex diffuse term N.L (no attenuation), then Gouraud interpolation
-    // at the pixel centre.  Every vertex is at eye depth 2, where the frustum
-    // maps eye x, z in [-1, 1] onto the 64 pixels.
-    double lit[3];
-    double wx[3], wy[3];
-    for (int i = 0; i < 3; ++i) {
-      const CVec l = unit(sub(lightOffset, offsets[i]));
-      lit[i] = std::max(0.0, dot(CVec{0, -1, 0}, l));
-      wx[i] = (offsets[i].x + 1) * kSize / 2;
-      wy[i] = (offsets[i].z + 1) * kSize / 2;
+      // Per-vertex lighting, then Gouraud interpolation at the pixel centre.
+      // Every vertex is at eye depth 2, where the frustum maps eye x, z in
+      // [-1, 1] onto the 64 pixels.
+      double lit[3], wx[3], wy[3];
+      for (int i = 0; i < 3; ++i) {
+        lit[i] = lc.factor(offsets[i]);
+        wx[i] = (offsets[i].x + 1) * kSize / 2;
+        wy[i] = (offsets[i].z + 1) * kSize / 2;
+      }
+      const int px = 32, py = 28;
+      const double cx = px + 0.5, cy = py + 0.5;
+      const double area = (wx[1] - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (wy[1] - wy[0]);
+      const double b1 = ((cx - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (cy - wy[0])) / area;
+      const double b2 = ((wx[1] - wx[0]) * (cy - wy[0]) - (cx - wx[0]) * (wy[1] - wy[0])) / area;
+      const double nl = lit[0] * (1 - b1 - b2) + lit[1] * b1 + lit[2] * b2;
+
+      uint8_t rgba[4];
+      readPixel(px, py, rgba);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(255.0 * diffuse[c] * nl, rgba[c], 3.0) << what << ", channel " << c;
+      uint8_t outside[4];
+      readPixel(4, 4, outside);
+      EXPECT_EQ(0, outside[0] + outside[1] + outside[2]) << what;
     }
-    const int px = 32, py = 28;
-    const double cx = px + 0.5, cy = py + 0.5;
-    const double area = (wx[1] - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (wy[1] - wy[0]);
-    const double b1 = ((cx - wx[0]) * (wy[2] - wy[0]) - (wx[2] - wx[0]) * (cy - wy[0])) / area;
-    const double b2 = ((wx[1] - wx[0]) * (cy - wy[0]) - (cx - wx[0]) * (wy[1] - wy[0])) / area;
-    const double nl = lit[0] * (1 - b1 - b2) + lit[1] * b1 + lit[2] * b2;
-
-    uint8_t rgba[4];
-    readPixel(px, py, rgba);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_NEAR(255.0 * diffuse[c] * nl, rgba[c], 3.0) << v.name << " channel " << c;
-    uint8_t outside[4];
-    readPixel(4, 4, outside);
-    EXPECT_EQ(0, outside[0] + outside[1] + outside[2]) << v.name;
   }
 }
 
