@@ -2,7 +2,10 @@
 // the driver's virtual table order, and exceptions crossing the boundary.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "3d/bad_display.h"
 
 #include "3d/driver.h"
 #include "host/driver_library.h"
@@ -121,6 +124,25 @@ TEST(DllBoundary, AnExceptionThrownInADriverLibraryIsCaughtByTheEngine) {
   } catch (const QXMISC::Exception& e) {
     EXPECT_STREQ(e.what(), "probe exception 42");
   }
+}
+
+// An OpenGL without multitexture: Mesa hides the extension when this test runs
+// as its own CTest entry (MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture); the
+// driver's EBadDisplay must reach the engine's catch.
+TEST(DllBoundary, BadDisplayFromSetDisplayIsCaughtByTheEngine) {
+  if (!std::getenv("QX_WITHOUT_MULTITEXTURE")) GTEST_SKIP() << "runs as driver_opengl_bad_display";
+  QXHOST::CDriverLibrary lib;
+  ASSERT_TRUE(lib.load(binPath("qxdriver_opengl_r.dll"))) << lib.error();
+  IDriver* drv = lib.create<IDriver>("QX3D_createIDriverInstance");
+  ASSERT_NE(drv, nullptr);
+  ASSERT_TRUE(drv->init());
+  try {
+    drv->setDisplay(nullptr, CDisplayMode(64, 64, 32, true, true));
+    FAIL() << "setDisplay did not throw";
+  } catch (const EBadDisplay& e) {
+    EXPECT_STREQ(e.what(), "Missing Required GL extension: GL_ARB_multitexture. Update your driver");
+  }
+  // The failed display is left as it was; the process ends here.
 }
 
 }  // namespace
