@@ -250,4 +250,12 @@ TEST_F(DriverAL, OneDriverAndOneListenerPerLibrary) {
   EXPECT_EQ(CListenerAL::instance(), nullptr);
 }
 
+TEST(ListenerALTest, TheRolloffFactorNeedsADriver) {
+  CCaptureLog asserts(QXMISC::AssertLog);
+  CListenerAL listener;
+  listener.setRolloffFactor(2.0f);
+  ASSERT_EQ(asserts.Cap.Lines.size(), 1u);
+  EXPECT_EQ(asserts.Cap.Lines[0], "\"CSoundDriverAL::instance() != NULL\" \n");
+}
+
 }  // namespace
