@@ -239,6 +239,8 @@ class CDriverGL : public IDriver {
   // at the end of setDisplay).
   void enableNVTextureShader(bool enable);
   void resetTextureShaders();
+  // Forgets every stage's texture and sends the default environment and white.
+  void resetStages();
   void computePerPixelLightingSupport();
   // Vertex arrays.
   bool isVertexProgramEnabled() const;

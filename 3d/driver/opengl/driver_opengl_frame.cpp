@@ -42,15 +42,8 @@ bool CDriverGL::clearDepthBuffer(float z) {
 
 bool CDriverGL::swapBuffers() {
   gl().SwapBuffers(_DeviceContext);
-  const uint32_t stages = inlGetNumTextStages();
-  CStageEnv defaultEnv;
-  for (uint32_t s = 0; s < stages; ++s) {
-    _StageTexture[s] = nullptr;
-    _StageTextureGL[s] = nullptr;
-    applyStageEnv(s, defaultEnv);
-    applyStageColor(s, CColorRGBA(255, 255, 255, 255));
-  }
-  _StateCache.forceDefaults(stages);
+  resetStages();
+  _StateCache.forceDefaults(inlGetNumTextStages());
   if (_TextureShaderOn) {
     gl().glDisable(GL_TEXTURE_SHADER_NV);
     _TextureShaderOn = false;
@@ -278,6 +271,16 @@ void CDriverGL::enableNVTextureShader(bool enable) {
   if (enable) gl().glEnable(GL_TEXTURE_SHADER_NV);
   else gl().glDisable(GL_TEXTURE_SHADER_NV);
   _TextureShaderOn = enable;
+}
+
+void CDriverGL::resetStages() {
+  const CStageEnv defaultEnv;
+  for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
+    _StageTexture[s] = nullptr;
+    _StageTextureGL[s] = nullptr;
+    applyStageEnv(s, defaultEnv);
+    applyStageColor(s, CColorRGBA(255, 255, 255, 255));
+  }
 }
 
 void CDriverGL::resetTextureShaders() {
