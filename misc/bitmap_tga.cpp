@@ -71,12 +71,15 @@ inline void storePixel(const uint8* s, uint32 bytes, uint8* d) {
   }
 }
 
-// Rows of stored pixels of BYTES bytes each into the level.
+// The stored rows, read one by one, into the level.
 template <uint32 BYTES>
-void storeRows(const uint8* s, uint8* level, uint32 width, uint32 height, bool topDown) {
+void readRows(IStream& f, uint8* level, uint32 width, uint32 height, bool topDown) {
   const uint32 outBytes = BYTES == 1 ? 1 : 4;
   const size_t rowBytes = static_cast<size_t>(width) * outBytes;
+  std::vector<uint8> row(static_cast<size_t>(width) * BYTES);
   for (uint32 i = 0; i < height; ++i) {
+    f.serializeBuffer(row.data(), static_cast<uint32>(row.size()));
+    const uint8* s = row.data();
     uint8* d = level + static_cast<size_t>(topDown ? i : height - 1 - i) * rowBytes;
     for (uint32 j = 0; j < width; ++j, s += BYTES, d += outBytes) storePixel(s, BYTES, d);
   }
@@ -138,7 +141,6 @@ uint8 CBitmap::readTga(IStream& f) {
                                   : static_cast<uint64>(pixels) * bytes;
   if (needed > available) throw EStreamOverflow();
   if (!f.seek(static_cast<sint32>(dataStart), IStream::begin)) throw ESeekFailed();
-  const std::vector<uint8> data = readData(f, runLength ? available : static_cast<uint32>(needed));
 
   std::vector<uint8> level;
   try {
@@ -149,12 +151,13 @@ uint8 CBitmap::readTga(IStream& f) {
   const uint32 rowBytes = width * outBytes;
   if (!runLength) {
     switch (bytes) {
-      case 1: storeRows<1>(data.data(), level.data(), width, height, topDown); break;
-      case 2: storeRows<2>(data.data(), level.data(), width, height, topDown); break;
-      case 3: storeRows<3>(data.data(), level.data(), width, height, topDown); break;
-      default: storeRows<4>(data.data(), level.data(), width, height, topDown); break;
+      case 1: readRows<1>(f, level.data(), width, height, topDown); break;
+      case 2: readRows<2>(f, level.data(), width, height, topDown); break;
+      case 3: readRows<3>(f, level.data(), width, height, topDown); break;
+      default: readRows<4>(f, level.data(), width, height, topDown); break;
     }
   } else {
+    const std::vector<uint8> data = readData(f, available);
     const uint8* s = data.data();
     const uint8* const sEnd = s + data.size();
     uint32 produced = 0;
