@@ -2,8 +2,10 @@
 // box and Debug, Ignore, Quit and Send report buttons, run as a modal loop on
 // the calling thread, which blocks until the user answers.
 //
-// The window state is process-wide and unguarded: two reports at the same
-// time are not supported.
+// Each window has its own state: a report raised on the same thread while
+// another one is open (by a message its modal loop dispatches) gets a window
+// of its own, answered first.  Reports on two threads at once are not
+// supported.
 #pragma once
 #include <string>
 

@@ -20,8 +20,12 @@ namespace {
 
 enum TControlId { IdBody = 100, IdIgnoreBox, IdDebug, IdIgnore, IdQuit, IdSend, IdLabel };
 
+bool ClassRegistered = false;
+
+// What one report window knows; the window keeps a pointer to it, so that a
+// report raised while another one is open (by a message the modal loop
+// dispatches) gets a window of its own.
 struct TReportWindowState {
-  bool ClassRegistered = false;
   HWND Window = nullptr;
   HWND Body = nullptr;
   HWND IgnoreBox = nullptr;
@@ -39,55 +43,56 @@ struct TReportWindowState {
   bool ExitOnQuit = false;
 };
 
-TReportWindowState State;
-
-void close(int answer) {
-  State.Closed = true;
-  State.Answer = answer;
+void close(TReportWindowState& state, int answer) {
+  state.Closed = true;
+  state.Answer = answer;
 }
 
-void sendReport() {
+void sendReport(TReportWindowState& state) {
   if (!ReportEmailSender) return;
-  if (ReportEmailSender("", "", "", State.Subject, State.Body_, 0)) {
-    EnableWindow(State.Send, FALSE);
-    MessageBoxA(State.Window, ReportMailSentText, "email", MB_OK);
+  if (ReportEmailSender("", "", "", state.Subject, state.Body_, 0)) {
+    EnableWindow(state.Send, FALSE);
+    MessageBoxA(state.Window, ReportMailSentText, "email", MB_OK);
   } else {
-    MessageBoxA(State.Window, ReportMailFailedText, "email", MB_OK | MB_ICONERROR);
+    MessageBoxA(state.Window, ReportMailFailedText, "email", MB_OK | MB_ICONERROR);
   }
 }
 
 LRESULT CALLBACK reportWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TReportWindowState* found = reinterpret_cast<TReportWindowState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!found) return DefWindowProcA(window, message, wParam, lParam);
+  TReportWindowState& State = *found;
   if (message == WM_COMMAND && HIWORD(wParam) == 0) {
     switch (LOWORD(wParam)) {
       case IdIgnoreBox:
         State.IgnoreChecked = !State.IgnoreChecked;
         break;
       case IdDebug:
-        close(ReportDebug);
+        close(State, ReportDebug);
         if (State.BreakOnDebug) DebugBreak();
         break;
       case IdIgnore:
-        close(ReportIgnore);
+        close(State, ReportIgnore);
         break;
       case IdQuit:
-        close(ReportQuit);
+        close(State, ReportQuit);
         if (State.ExitOnQuit) {
           std::fflush(stdout);
           ExitProcess(ReportQuitExitCode);
         }
         break;
       case IdSend:
-        sendReport();
+        sendReport(State);
         break;
     }
   } else if (message == WM_CHAR && wParam == 27) {
-    close(ReportIgnore);
+    close(State, ReportIgnore);
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
 bool registerClass() {
-  if (State.ClassRegistered) return true;
+  if (ClassRegistered) return true;
   WNDCLASSA wc;
   ZeroMemory(&wc, sizeof(wc));
   wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -98,12 +103,13 @@ bool registerClass() {
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = "QXReportWindow";
   if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  State.ClassRegistered = true;
+  ClassRegistered = true;
   return true;
 }
 
-HWND control(const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id, HFONT font) {
-  HWND hwnd = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, State.Window,
+HWND control(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id,
+             HFONT font) {
+  HWND hwnd = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
   if (hwnd && font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   return hwnd;
@@ -111,8 +117,12 @@ HWND control(const char* cls, const char* text, DWORD style, int x, int y, int w
 
 // Keys typed into a control reach the control: Escape is handed to the window.
 void dispatch(MSG& msg) {
-  if (msg.message == WM_CHAR && msg.wParam == 27 && msg.hwnd != State.Window && IsChild(State.Window, msg.hwnd))
-    msg.hwnd = State.Window;
+  if (msg.message == WM_CHAR && msg.wParam == 27) {
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    char cls[32] = {0};
+    if (top && top != msg.hwnd && GetClassNameA(top, cls, sizeof(cls)) && lstrcmpA(cls, "QXReportWindow") == 0)
+      msg.hwnd = top;
+  }
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
 }
@@ -124,18 +134,18 @@ int showReportWindow(const std::string& title, const std::string& message, const
                      bool allowSend, bool& ignoreNextTime) {
   if (!registerClass()) return ReportNoWindow;
 
-  State.Closed = false;
-  State.Answer = ReportIgnore;
+  TReportWindowState State;
   State.Window = CreateWindowA("QXReportWindow", title.empty() ? "Qelt report" : title.c_str(), WS_CAPTION,
                                CW_USEDEFAULT, CW_USEDEFAULT, 456, 375, nullptr, nullptr, GetModuleHandleA(nullptr),
                                nullptr);
   if (!State.Window) return ReportNoWindow;
+  SetWindowLongPtrA(State.Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&State));
   HFONT font = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
 
   std::string shown = addCarriageReturns(body);
-  State.Body = control("EDIT", "", ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VSCROLL | WS_HSCROLL, 7, 70, 429, 212,
-                       IdBody, font);
+  State.Body = control(State.Window, "EDIT", "", ES_MULTILINE | ES_READONLY | WS_BORDER | WS_VSCROLL | WS_HSCROLL,
+                       7, 70, 429, 212, IdBody, font);
   SendMessageA(State.Body, EM_SETLIMITTEXT, 0, 0);
   SetWindowTextA(State.Body, shown.c_str());
   State.Subject = subject;
@@ -144,14 +154,15 @@ int showReportWindow(const std::string& title, const std::string& message, const
   State.IgnoreBox = nullptr;
   if (showIgnoreBox) {
     State.IgnoreBox =
-        control("BUTTON", "Don't display this report again", BS_AUTOCHECKBOX, 7, 290, 429, 18, IdIgnoreBox, font);
+        control(State.Window, "BUTTON", "Don't display this report again", BS_AUTOCHECKBOX, 7, 290, 429, 18,
+                IdIgnoreBox, font);
     SendMessageA(State.IgnoreBox, BM_SETCHECK, ignoreNextTime ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 
-  State.Debug = control("BUTTON", "Debug", BS_PUSHBUTTON, 7, 315, 75, 25, IdDebug, font);
-  State.Ignore = control("BUTTON", "Ignore", BS_PUSHBUTTON, 89, 315, 75, 25, IdIgnore, font);
-  State.Quit = control("BUTTON", "Quit", BS_PUSHBUTTON, 171, 315, 75, 25, IdQuit, font);
-  State.Send = control("BUTTON", "Send report", BS_PUSHBUTTON, 349, 315, 90, 25, IdSend, font);
+  State.Debug = control(State.Window, "BUTTON", "Debug", BS_PUSHBUTTON, 7, 315, 75, 25, IdDebug, font);
+  State.Ignore = control(State.Window, "BUTTON", "Ignore", BS_PUSHBUTTON, 89, 315, 75, 25, IdIgnore, font);
+  State.Quit = control(State.Window, "BUTTON", "Quit", BS_PUSHBUTTON, 171, 315, 75, 25, IdQuit, font);
+  State.Send = control(State.Window, "BUTTON", "Send report", BS_PUSHBUTTON, 349, 315, 90, 25, IdSend, font);
   if (debugMode == 0) EnableWindow(State.Debug, FALSE);
   if (!allowIgnore) EnableWindow(State.Ignore, FALSE);
   if (quitMode == 0) EnableWindow(State.Quit, FALSE);
@@ -161,7 +172,7 @@ int showReportWindow(const std::string& title, const std::string& message, const
     label += " Send report will only email the contents of the box below. Please, send it to help us.";
   else
     EnableWindow(State.Send, FALSE);
-  State.Label = control("STATIC", label.c_str(), 0, 7, 7, 429, 51, IdLabel, font);
+  State.Label = control(State.Window, "STATIC", label.c_str(), 0, 7, 7, 429, 51, IdLabel, font);
 
   State.BreakOnDebug = debugMode == 1;
   State.ExitOnQuit = quitMode == 1;
@@ -182,8 +193,8 @@ int showReportWindow(const std::string& title, const std::string& message, const
     if (*c) DestroyWindow(*c);
     *c = nullptr;
   }
+  SetWindowLongPtrA(State.Window, GWLP_USERDATA, 0);
   DestroyWindow(State.Window);
-  State.Window = nullptr;
   if (font) DeleteObject(font);
   return State.Answer;
 }

@@ -243,4 +243,63 @@ TEST(ReportWindow, SendReportCallsTheSender) {
   ReportEmailSender = nullptr;
 }
 
+// A report raised while another is open, by a message the open report's loop
+// dispatches (a driver window logging an error, say), has a window and an
+// answer of its own; the first report then goes on.
+const UINT NestedReportMessage = WM_APP + 1;
+int NestedAnswer = -1;
+
+LRESULT CALLBACK nestingWindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == NestedReportMessage) {
+    bool ignore = false;
+    NestedAnswer = showReportWindow("inner", "", "", "", true, 2, true, 2, true, ignore);
+    return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+BOOL CALLBACK findOtherReport(HWND w, LPARAM p) {
+  HWND* io = reinterpret_cast<HWND*>(p);  // [0] the window to skip, [1] the result
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[32] = {0};
+  GetClassNameA(w, cls, sizeof(cls));
+  if (pid == GetCurrentProcessId() && w != io[0] && IsWindowVisible(w) && lstrcmpA(cls, "QXReportWindow") == 0) {
+    io[1] = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST(ReportWindow, ANestedReportHasItsOwnWindow) {
+  WNDCLASSA wc;
+  ZeroMemory(&wc, sizeof(wc));
+  wc.lpfnWndProc = nestingWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QXTestNesting";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowA("QXTestNesting", "", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(helper, nullptr);
+  NestedAnswer = -1;
+  std::string innerTitle;
+  bool outerStillOpen = false;
+  CReportDriver driver([&](HWND outer) {
+    PostMessageA(helper, NestedReportMessage, 0, 0);
+    HWND io[2] = {outer, nullptr};
+    for (int i = 0; i < 500 && !io[1]; ++i, Sleep(10)) EnumWindows(findOtherReport, reinterpret_cast<LPARAM>(io));
+    if (!io[1]) return;
+    innerTitle = windowText(io[1]);
+    pressButton(io[1], "Debug");
+    for (int i = 0; i < 500 && IsWindow(io[1]); ++i) Sleep(10);
+    outerStillOpen = IsWindowVisible(outer) != 0;
+    pressButton(outer, "Quit");
+  });
+  bool ignore = false;
+  EXPECT_EQ(show("outer", "", true, 2, true, 2, true, ignore), ReportQuit);
+  EXPECT_EQ(innerTitle, "inner");
+  EXPECT_EQ(NestedAnswer, ReportDebug);
+  EXPECT_TRUE(outerStillOpen);
+  DestroyWindow(helper);
+}
+
 }  // namespace
