@@ -35,7 +35,7 @@ struct TReportWindowState {
   HWND Send = nullptr;
   HWND Label = nullptr;
   std::string Subject;
-  std::string Body_;
+  std::string SentBody;  // the body as shown, for the e-mail button
   int Answer = ReportIgnore;
   bool Closed = false;
   bool IgnoreChecked = false;
@@ -50,7 +50,7 @@ void close(TReportWindowState& state, int answer) {
 
 void sendReport(TReportWindowState& state) {
   if (!ReportEmailSender) return;
-  if (ReportEmailSender("", "", "", state.Subject, state.Body_, 0)) {
+  if (ReportEmailSender("", "", "", state.Subject, state.SentBody, 0)) {
     EnableWindow(state.Send, FALSE);
     MessageBoxA(state.Window, ReportMailSentText, "email", MB_OK);
   } else {
@@ -149,7 +149,7 @@ int showReportWindow(const std::string& title, const std::string& message, const
   SendMessageA(State.Body, EM_SETLIMITTEXT, 0, 0);
   SetWindowTextA(State.Body, shown.c_str());
   State.Subject = subject;
-  State.Body_ = shown;
+  State.SentBody = shown;
 
   State.IgnoreBox = nullptr;
   if (showIgnoreBox) {
