@@ -91,18 +91,35 @@ LRESULT CALLBACK reportWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The module holding this code: the executable, or the driver library that
+// carries its own copy of the support library.  The window class belongs to
+// it, so that each library of a process registers and uses its own class with
+// its own window procedure, and removes it when it is unloaded.
+HINSTANCE thisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&reportWindowProc), &module);
+  return module ? module : GetModuleHandleA(nullptr);
+}
+
+struct CClassRegistration {
+  ~CClassRegistration() {
+    if (ClassRegistered) UnregisterClassA("QXReportWindow", thisModule());
+  }
+} ClassRegistration;
+
 bool registerClass() {
   if (ClassRegistered) return true;
   WNDCLASSA wc;
   ZeroMemory(&wc, sizeof(wc));
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = reportWindowProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hInstance = thisModule();
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(5));
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = "QXReportWindow";
-  if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  if (!RegisterClassA(&wc)) return false;
   ClassRegistered = true;
   return true;
 }
@@ -110,7 +127,7 @@ bool registerClass() {
 HWND control(HWND parent, const char* cls, const char* text, DWORD style, int x, int y, int w, int h, int id,
              HFONT font) {
   HWND hwnd = CreateWindowA(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), thisModule(), nullptr);
   if (hwnd && font) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   return hwnd;
 }
@@ -136,8 +153,7 @@ int showReportWindow(const std::string& title, const std::string& message, const
 
   TReportWindowState State;
   State.Window = CreateWindowA("QXReportWindow", title.empty() ? "Qelt report" : title.c_str(), WS_CAPTION,
-                               CW_USEDEFAULT, CW_USEDEFAULT, 456, 375, nullptr, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+                               CW_USEDEFAULT, CW_USEDEFAULT, 456, 375, nullptr, nullptr, thisModule(), nullptr);
   if (!State.Window) return ReportNoWindow;
   SetWindowLongPtrA(State.Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&State));
   HFONT font = CreateFontA(-12, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,

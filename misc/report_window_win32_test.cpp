@@ -302,4 +302,50 @@ TEST(ReportWindow, ANestedReportHasItsOwnWindow) {
   DestroyWindow(helper);
 }
 
+// Each library of a process (the 3D driver, a sound driver) carries its own
+// report window code: each registers its own window class, and unloading one
+// leaves the others working.
+TEST(ReportWindow, EachModuleHasItsOwnWindowClass) {
+  char exe[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string dir(exe);
+  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+  std::string first = dir + "report_module_test.dll", second = dir + "report_module_test_copy.dll";
+  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE)) << first;
+  HMODULE modules[2] = {LoadLibraryA(first.c_str()), LoadLibraryA(second.c_str())};
+  ASSERT_NE(modules[0], nullptr);
+  ASSERT_NE(modules[1], nullptr);
+  ASSERT_NE(modules[0], modules[1]);
+  typedef int (*TReport)(const char*);
+
+  // Shows a report from `module` (null: this program) and tells which module
+  // its window class belongs to.
+  auto report = [&](HMODULE module, HMODULE& classModule) {
+    classModule = nullptr;
+    CReportDriver driver([&](HWND w) {
+      classModule = reinterpret_cast<HMODULE>(GetClassLongPtrA(w, GCLP_HMODULE));
+      pressButton(w, "Ignore");
+    });
+    if (!module) {
+      bool ignore = false;
+      return show("program", "", true, 2, true, 2, false, ignore);
+    }
+    TReport fn = reinterpret_cast<TReport>(reinterpret_cast<void*>(GetProcAddress(module, "reportFromModule")));
+    return fn ? fn("module") : -1;
+  };
+  HMODULE owner;
+  EXPECT_EQ(report(nullptr, owner), ReportIgnore);
+  EXPECT_EQ(owner, GetModuleHandleA(nullptr));
+  for (HMODULE m : modules) {
+    EXPECT_EQ(report(m, owner), ReportIgnore);
+    EXPECT_EQ(owner, m);
+  }
+  FreeLibrary(modules[0]);
+  EXPECT_EQ(report(modules[1], owner), ReportIgnore);
+  EXPECT_EQ(owner, modules[1]);
+  EXPECT_EQ(report(nullptr, owner), ReportIgnore);
+  FreeLibrary(modules[1]);
+  DeleteFileA(second.c_str());
+}
+
 }  // namespace
