@@ -1,3 +1,4 @@
+// Parameter lists of undecorated names, shown with the values on the stack.
 #include "misc/frame_symbol.h"
 
 #include <vector>

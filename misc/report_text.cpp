@@ -1,3 +1,5 @@
+// Report body, subject and title of a log line, and the table of structured
+// exceptions with the headline of their reports.
 #include "misc/report_text.h"
 
 #include <ctime>

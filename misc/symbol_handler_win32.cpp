@@ -1,3 +1,7 @@
+// The image-help symbol handler shared by every report of the process.
+//
+// Lacks: symbol files found through the search path other than the modules'
+// own debugging information (the drivers carry theirs in DWARF 4).
 #include "misc/symbol_handler_win32.h"
 
 #include <imagehlp.h>
