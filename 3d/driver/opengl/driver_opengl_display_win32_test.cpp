@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -298,6 +301,44 @@ TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {
   const std::vector<std::string> expected = {"down 16 b16 first1", "down 66 b16 first1", "char 66", "up 66 b16",
                                              "up 16 b0"};
   EXPECT_EQ(expected, got);
+}
+
+
+TEST(WindowMessages, RealMouseMoveArrivesWithNormalisedPosition) {
+  // Buttons and wheel are covered by the posted messages above: without a
+  // window manager, a synthesised X click hands the focus away from the window.
+  CEngine eng;
+  ASSERT_NE(nullptr, eng.Wnd);
+  POINT centre = {320, 240};
+  ClientToScreen(eng.Wnd, &centre);
+  SetCursorPos(centre.x, centre.y);
+  SetForegroundWindow(eng.Wnd);
+  SetFocus(eng.Wnd);
+  Sleep(50);
+  eng.pump();
+  // A quarter from the left and a quarter from the top of the client area.
+  POINT p = {160, 120};
+  ClientToScreen(eng.Wnd, &p);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  INPUT in;
+  ZeroMemory(&in, sizeof(in));
+  in.type = INPUT_MOUSE;
+  in.mi.dx = (p.x * 65536 + sw / 2) / sw;
+  in.mi.dy = (p.y * 65536 + sh / 2) / sh;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof(in));
+  std::string move;
+  for (int i = 0; i < 50 && move.empty(); ++i) {
+    Sleep(10);
+    for (const std::string& l : eng.pump())
+      if (l.compare(0, 4, "move") == 0) move = l;
+  }
+  float x = -1, y = -1;
+  unsigned b = 99;
+  ASSERT_EQ(3, std::sscanf(move.c_str(), "move %f %f b%u", &x, &y, &b)) << move;
+  EXPECT_NEAR(x, 0.25f, 0.01f);
+  EXPECT_NEAR(y, 0.75f, 0.01f);
+  EXPECT_EQ(b, 0u);
 }
 
 }  // namespace
