@@ -31,6 +31,8 @@ CDriverGL::~CDriverGL() {
 
 bool CDriverGL::release() {
   if (!_DisplayReady) return true;
+  // Textures the driver holds itself go first, while their links still exist.
+  _TexturesUsedThisFrame.clear();
   IDriver::release();
   releaseDisplay();
   _RenderContext = nullptr;

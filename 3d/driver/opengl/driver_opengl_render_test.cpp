@@ -361,5 +361,17 @@ TEST_F(RenderOnMesa, ASharedTextureIsUploadedOnceAndTheCopyRoundTrips) {
   expectPicture(read(), uniform(CRGB{10, 200, 30}), 0, "copied frame");
 }
 
+TEST_F(RenderOnMesa, ReleaseLetsGoOfTexturesTheFrameStillCounts) {
+  Drv.enableUsedTextureMemorySum(true);
+  {
+    CStrongPtr<CRigTexture> t = new CRigTexture(4, 4);
+    ASSERT_TRUE(Drv.setupTexture(*t));
+  }  // the engine dropped it; only the frame's used set holds it now
+  EXPECT_EQ(4u * (16 + 4 + 1), Drv.sumUsedTextureMemory());
+  EXPECT_TRUE(Drv.release());
+  EXPECT_EQ(0u, Drv.getAllocatedTextureMemory());
+  EXPECT_TRUE(Drv._TexDrvShares.empty());
+}
+
 }  // namespace
 }  // namespace QX3D

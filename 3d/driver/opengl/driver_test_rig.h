@@ -61,6 +61,7 @@ struct CDriverRig {
   }
   ~CDriverRig() {
     Drv.release();
+    Drv._TexturesUsedThisFrame.clear();
     IDriver& base = Drv;
     base.IDriver::release();
   }
