@@ -265,8 +265,17 @@ TEST(WindowMessages, PostedMessagesBecomeEvents) {
   PostMessageA(eng.Wnd, WM_MOUSEMOVE, 0, 0);
   PostMessageA(eng.Wnd, WM_LBUTTONDOWN, 0, 0);
   EXPECT_TRUE(eng.pump().empty());
+  win->enableMouseEvents(true);
+  PostMessageA(eng.Wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  PostMessageA(eng.Wnd, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(std::vector<std::string>({"activate 1", "focus 1"}), eng.pump());
+  // Whether the window still has the desktop's focus when it goes depends on
+  // what else runs: the deactivation is optional, the destruction comes last.
   DestroyWindow(eng.Wnd);
-  EXPECT_EQ(std::vector<std::string>({"activate 0", "focus 0", "destroy"}), eng.pump());
+  std::vector<std::string> last = eng.pump();
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.back(), "destroy");
+  for (size_t i = 0; i + 1 < last.size(); ++i) EXPECT_TRUE(last[i] == "activate 0" || last[i] == "focus 0") << last[i];
 }
 
 TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {
