@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "3d/driver.h"
+#include "host/demo_scene_gl.h"
 #include "host/demo_sound_openal.h"
 #include "host/driver_library.h"
 
@@ -21,6 +22,7 @@ int main() {
   }
   std::printf("driver created: %u texture stage(s) before any display\n",
               static_cast<unsigned>(driver->getNumTextureStages()));
+  if (runOpenGLSceneDemo(*driver, "opengl_scene.png") != 0) return 1;
   driver->release();
   delete driver;
   std::printf("driver released and deleted\n");
