@@ -5,6 +5,7 @@
 #
 #   QX_AUDIO_DIR   directory of the socket and the runtime dir (default
 #                  /tmp/qx-audio-<uid>); a fresh one gives a server of its own.
+#   QX_AUDIO_OFF=1 no server at all (see the end of this file).
 # Exports PULSE_SERVER and XDG_RUNTIME_DIR, and QX_AUDIO_PID when this call
 # started the server.
 qx_audio_start() {
@@ -37,4 +38,10 @@ qx_audio_start() {
   return 1
 }
 
-qx_audio_start "${QX_AUDIO_DIR:-/tmp/qx-audio-$(id -u)}" || true
+# QX_AUDIO_OFF=1: no server, and Wine finds no audio device (tests of the
+# drivers' behaviour without one).
+if [ "${QX_AUDIO_OFF:-0}" = 1 ]; then
+  export PULSE_SERVER="unix:/nonexistent/qx-no-audio"
+else
+  qx_audio_start "${QX_AUDIO_DIR:-/tmp/qx-audio-$(id -u)}" || true
+fi

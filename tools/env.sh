@@ -34,4 +34,5 @@ if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
 fi
 # A persistent server for this prefix (a second one just exits).
 (wineserver -p >/dev/null 2>&1 &)
+source "$_qx_root/tools/audio_env.sh"  # a private PulseAudio server with a null sink
 export QX_ENV_READY=1
