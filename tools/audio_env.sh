@@ -16,6 +16,13 @@ qx_audio_start() {
   if pactl -s "$PULSE_SERVER" info >/dev/null 2>&1; then
     return 0
   fi
+  # One starter at a time: parallel test runs share the directory.
+  exec {_qx_audio_lock}>"$dir/start.lock"
+  flock -w 20 "$_qx_audio_lock"
+  if pactl -s "$PULSE_SERVER" info >/dev/null 2>&1; then
+    exec {_qx_audio_lock}>&-
+    return 0
+  fi
   if ! command -v pulseaudio >/dev/null 2>&1; then
     echo "audio_env: pulseaudio is not installed" >&2
     return 1
@@ -26,14 +33,16 @@ qx_audio_start() {
     --disallow-exit --disable-shm=true \
     -L "module-null-sink sink_name=cap format=float32le rate=48000 channels=2" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock" \
-    </dev/null >"$dir/pulseaudio.log" 2>&1 &
+    </dev/null >"$dir/pulseaudio.log" 2>&1 {_qx_audio_lock}>&- &
   QX_AUDIO_PID=$!
   export QX_AUDIO_PID
-  local _
+  local _ up=1
   for _ in $(seq 100); do
-    pactl -s "$PULSE_SERVER" info >/dev/null 2>&1 && return 0
+    pactl -s "$PULSE_SERVER" info >/dev/null 2>&1 && { up=0; break; }
     sleep 0.05
   done
+  exec {_qx_audio_lock}>&-
+  [ $up = 0 ] && return 0
   echo "audio_env: the PulseAudio server did not start (see $dir/pulseaudio.log)" >&2
   return 1
 }
