@@ -3,6 +3,7 @@
 
 #include "3d/driver.h"
 #include "host/demo_scene_gl.h"
+#include "host/demo_sound_dsound.h"
 #include "host/demo_sound_openal.h"
 #include "host/driver_library.h"
 
@@ -26,6 +27,7 @@ int main() {
   driver->release();
   delete driver;
   std::printf("driver released and deleted\n");
+  if (runDirectSoundDemo("dsound_scene.wav") != 0) return 1;
   if (runOpenALSoundDemo() != 0) return 1;
   return 0;
 }
