@@ -130,4 +130,34 @@ TEST(ExceptionReport, RealExceptionShowsItsWindow) {
   EXPECT_STREQ(EDebug(nullptr).what(), "Unknown exception, don't have context.");
 }
 
+// The symbol handler is one per process, however many libraries carry this
+// code: the driver libraries loaded side by side all get their call stacks.
+TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
+  char exe[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string dir(exe);
+  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+  std::string first = dir + "report_module_test.dll", second = dir + "report_module_test_stack.dll";
+  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE)) << first;
+  HMODULE modules[2] = {LoadLibraryA(first.c_str()), LoadLibraryA(second.c_str())};
+  ASSERT_NE(modules[0], nullptr);
+  ASSERT_NE(modules[1], nullptr);
+  typedef void (*TCapture)(char*, int);
+  std::string here;
+  captureHere(here, 0);
+  EXPECT_GE(frameLines(here).size(), 3u) << here;
+  for (HMODULE m : modules) {
+    TCapture capture = reinterpret_cast<TCapture>(reinterpret_cast<void*>(GetProcAddress(m, "captureFromModule")));
+    ASSERT_NE(capture, nullptr);
+    std::vector<char> text(65536);
+    capture(text.data(), static_cast<int>(text.size()));
+    std::vector<std::string> frames = frameLines(text.data());
+    bool named = false;
+    for (const std::string& f : frames) named = named || f.find("report_module_dll.cpp(") != std::string::npos;
+    EXPECT_TRUE(named) << text.data();
+  }
+  // The copies stay loaded until the process ends: each installed its
+  // capture handler for the whole process.
+}
+
 }  // namespace

@@ -1,11 +1,13 @@
 // The image-help symbol handler shared by every report of the process.
 //
-// Lacks: symbol files found through the search path other than the modules'
-// own debugging information (the drivers carry theirs in DWARF 4).
+// The handler is initialised once for the whole process, by whichever library
+// carrying this code reports first, and never cleaned up: another library
+// may still need it.
 #include "misc/symbol_handler_win32.h"
 
 #include <imagehlp.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "misc/common.h"
@@ -47,9 +49,16 @@ bool CProcessMemoryReader::read(uint32_t address, void* out, size_t size) {
 
 namespace {
 
-std::recursive_mutex& symbolLock() {
-  static std::recursive_mutex* m = new std::recursive_mutex;  // lives until the process ends
-  return *m;
+// Every library of the process that carries this code shares one image-help
+// library: the lock is a named mutex of this process, the same object for all
+// of them (and, like a critical section, re-entrant per thread).
+HANDLE symbolLock() {
+  static HANDLE mutex = [] {
+    char name[64];
+    std::snprintf(name, sizeof(name), "QXSymbolHandler.%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+    return CreateMutexA(nullptr, FALSE, name);
+  }();
+  return mutex;
 }
 
 enum TInitState { NotTried, Ready, Failed };
@@ -64,8 +73,12 @@ PVOID CALLBACK functionTableCallback(HANDLE process, DWORD address) {
 
 }  // namespace
 
-CSymbolHandler::CLock::CLock() { symbolLock().lock(); }
-CSymbolHandler::CLock::~CLock() { symbolLock().unlock(); }
+CSymbolHandler::CLock::CLock() {
+  if (symbolLock()) WaitForSingleObject(symbolLock(), INFINITE);
+}
+CSymbolHandler::CLock::~CLock() {
+  if (symbolLock()) ReleaseMutex(symbolLock());
+}
 
 HANDLE CSymbolHandler::processHandle() {
   // The high bit of the version is set on the Windows 9x family.
@@ -93,7 +106,10 @@ bool CSymbolHandler::ready() {
     if (InitState == NotTried) {
       SymSetOptions((SymGetOptions() & ~SYMOPT_UNDNAME) | SYMOPT_LOAD_LINES);
       std::string path = symbolSearchPath();
-      if (SymInitialize(processHandle(), const_cast<char*>(path.c_str()), FALSE)) {
+      char known[4];
+      // Another library of the process may have initialised it already.
+      if (SymGetSearchPath(processHandle(), known, sizeof(known)) ||
+          SymInitialize(processHandle(), const_cast<char*>(path.c_str()), FALSE)) {
         InitState = Ready;
       } else {
         InitState = Failed;

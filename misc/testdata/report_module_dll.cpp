@@ -8,3 +8,16 @@ extern "C" __declspec(dllexport) int reportFromModule(const char* title) {
   bool ignoreNextTime = false;
   return QXMISC::showReportWindow(title, "", "", "", true, 2, true, 2, false, ignoreNextTime);
 }
+
+#include <cstring>
+#include <string>
+
+#include "misc/debug.h"
+
+// The call stack as this library's own copy of the support library captures it.
+extern "C" __declspec(dllexport) void captureFromModule(char* out, int size) {
+  std::string text;
+  QXMISC::captureCallStack(text, 0);
+  std::strncpy(out, text.c_str(), size - 1);
+  out[size - 1] = '\0';
+}
