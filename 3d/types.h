@@ -57,12 +57,14 @@ struct CPixelRect {
   CPixelRect(int32_t x, int32_t y, uint32_t w, uint32_t h) : X(x), Y(y), Width(w), Height(h) {}
 };
 
-enum TPolygonMode { Filled = 0, Line = 1, Point = 2 };
+// Engine values may lie outside the named ones: the enumerations have a fixed
+// 32-bit type so that every value is representable.
+enum TPolygonMode : int32_t { Filled = 0, Line = 1, Point = 2 };
 
-enum TMessageBoxKind { okType = 0, okCancelType, yesNoType, abortRetryIgnoreType, yesNoCancelType, retryCancelType };
-enum TMessageBoxIcon { noIcon = 0, handIcon, questionIcon, exclamationIcon, asteriskIcon, warningIcon, errorIcon,
+enum TMessageBoxKind : int32_t { okType = 0, okCancelType, yesNoType, abortRetryIgnoreType, yesNoCancelType, retryCancelType };
+enum TMessageBoxIcon : int32_t { noIcon = 0, handIcon, questionIcon, exclamationIcon, asteriskIcon, warningIcon, errorIcon,
                        informationIcon, stopIcon };
-enum TMessageBoxAnswer { okId = 0, yesId, noId, abortId, retryId, cancelId, ignoreId };
+enum TMessageBoxAnswer : int32_t { okId = 0, yesId, noId, abortId, retryId, cancelId, ignoreId };
 
 // Texture addressing modes of NV texture shaders (0 to 14).
 typedef uint32_t TTexAddressingMode;
