@@ -6,6 +6,10 @@
 // the capture are still live, keeps its text for that thread and resumes
 // execution after the raise.  No other exception code is touched, and nothing
 // the handler does can escape from it.
+//
+// Every library of the process holds its own copy of this code: a handler
+// takes only the captures its own copy raised (the others pass on), and is
+// removed when its library unloads, so no handler is left in freed code.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,22 +27,34 @@ LONG CALLBACK captureHandler(EXCEPTION_POINTERS* ep) {
   if (!ep || !ep->ExceptionRecord || ep->ExceptionRecord->ExceptionCode != CaptureExceptionCode)
     return EXCEPTION_CONTINUE_SEARCH;
   std::string* target = CaptureTarget;
-  if (target) {
-    try {
-      EDebug e(ep);
-      target->append(e.what());
-    } catch (...) {
-      // A report that cannot be built is left out.
-    }
+  if (!target) return EXCEPTION_CONTINUE_SEARCH;  // raised by another library's copy
+  try {
+    EDebug e(ep);
+    target->append(e.what());
+  } catch (...) {
+    // A report that cannot be built is left out.
   }
   return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Owns the handler's registration for the life of this library.
+struct CHandlerRegistration {
+  void* Handle = nullptr;
+  ~CHandlerRegistration() {
+    if (Handle) RemoveVectoredExceptionHandler(Handle);
+  }
+};
+
+CHandlerRegistration& registration() {
+  static CHandlerRegistration r;
+  return r;
 }
 
 }  // namespace
 
 void installExceptionTranslator() {
   static std::once_flag once;
-  std::call_once(once, [] { AddVectoredExceptionHandler(1, captureHandler); });
+  std::call_once(once, [] { registration().Handle = AddVectoredExceptionHandler(1, captureHandler); });
 }
 
 void captureCallStack(std::string& out, int skip) {

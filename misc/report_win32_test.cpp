@@ -156,8 +156,12 @@ TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
     for (const std::string& f : frames) named = named || f.find("report_module_dll.cpp(") != std::string::npos;
     EXPECT_TRUE(named) << text.data();
   }
-  // The copies stay loaded until the process ends: each installed its
-  // capture handler for the whole process.
+  // Unloading the copies takes their capture handlers with them: the next
+  // capture of the program itself still works.
+  for (HMODULE m : modules) FreeLibrary(m);
+  std::string after;
+  captureHere(after, 0);
+  EXPECT_GE(frameLines(after).size(), 3u) << after;
 }
 
 }  // namespace
