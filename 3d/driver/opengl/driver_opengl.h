@@ -206,6 +206,13 @@ class CDriverGL : public IDriver {
   uint32_t _StageEnvSpecial[MaxStages] = {};
   uint32_t _StageAddrMode[MaxStages] = {};
   bool _TextureShaderOn = false;
+  // The combine parameters OpenGL holds per stage (mode, RGB and alpha
+  // functions, sources and operands); bit i of _StageEnvKnown says entry i is
+  // known.  Cleared by the swap's reset, by release and by special
+  // environments, so that only those sends are ever skipped.
+  enum { EnvParamCount = 15 };
+  uint32_t _StageEnvGL[MaxStages][EnvParamCount] = {};
+  uint32_t _StageEnvKnown[MaxStages] = {};
   uint32_t _UserTexMatMask = 0;
   CVertexBufferInfo _ActiveVertexSource;
   bool _ArraysSetForVertexProgram = false;
@@ -225,6 +232,8 @@ class CDriverGL : public IDriver {
   // Materials.
   uint32_t computeSupportedShader(uint32_t kind);
   void applyStageEnv(uint32_t stage, const CStageEnv& env);
+  // glTexEnvi of combine parameter `index` unless OpenGL already holds `value`.
+  void stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
   void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
   void applyStageColor(uint32_t stage, CColorRGBA color);
   void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);

@@ -108,39 +108,51 @@ uint32_t CDriverGL::computeSupportedShader(uint32_t kind) {
 // ---------------------------------------------------------------------------
 // Stage environments
 
+// Indices of the combine parameters in _StageEnvGL.
+enum { EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
+       EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3 };
+
+void CDriverGL::stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
+  uint32_t bit = 1u << index;
+  if ((_StageEnvKnown[stage] & bit) && _StageEnvGL[stage][index] == value) return;
+  _StageEnvKnown[stage] |= bit;
+  _StageEnvGL[stage][index] = value;
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
 void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
+  // A special environment changed OpenGL behind the recorded values.
+  if (_StageEnvSpecial[stage] != 0) _StageEnvKnown[stage] = 0;
   _StageTexEnv[stage].Packed = env.Packed;
   _StageEnvSpecial[stage] = 0;
   _StateCache.activeTextureARB(stage);
   if (!_Extensions.EXTTextureEnvCombine) {
-    gl().glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return;
   }
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
-  // RGB.
-  uint32_t op = env.rgbOp();
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_EXT, translateEnvSourceToGl(env.rgbSrc(0)));
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_EXT, translateEnvOperandToGl(env.rgbArg(0)));
-  if (op != CStageEnv::OpReplace) {
-    gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_EXT, translateEnvSourceToGl(env.rgbSrc(1)));
-    gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_EXT, translateEnvOperandToGl(env.rgbArg(1)));
-    if (op >= CStageEnv::OpLerpTexture) {
-      gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_EXT, lerpSourceToGl(op));
-      gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_EXT, GL_SRC_ALPHA);
+  stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+  static const GLenum RgbSources[3] = {GL_SOURCE0_RGB_EXT, GL_SOURCE1_RGB_EXT, GL_SOURCE2_RGB_EXT};
+  static const GLenum RgbOperands[3] = {GL_OPERAND0_RGB_EXT, GL_OPERAND1_RGB_EXT, GL_OPERAND2_RGB_EXT};
+  static const GLenum AlphaSources[3] = {GL_SOURCE0_ALPHA_EXT, GL_SOURCE1_ALPHA_EXT, GL_SOURCE2_ALPHA_EXT};
+  static const GLenum AlphaOperands[3] = {GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
+  // RGB, then alpha: the function, argument 0, argument 1 unless the operator
+  // is a replace, and the interpolation factor of the lerp operators.
+  for (int alpha = 0; alpha < 2; ++alpha) {
+    const uint32_t op = alpha ? env.alphaOp() : env.rgbOp();
+    const uint32_t base = alpha ? EnvCombineAlpha : EnvCombineRgb;
+    const GLenum* sources = alpha ? AlphaSources : RgbSources;
+    const GLenum* operands = alpha ? AlphaOperands : RgbOperands;
+    stageEnvParam(stage, base, alpha ? GL_COMBINE_ALPHA_EXT : GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
+    const uint32_t args = op == CStageEnv::OpReplace ? 1 : 2;
+    for (uint32_t a = 0; a < args; ++a) {
+      uint32_t src = alpha ? env.alphaSrc(a) : env.rgbSrc(a);
+      uint32_t operand = alpha ? env.alphaArg(a) : env.rgbArg(a);
+      stageEnvParam(stage, base + 1 + a, sources[a], translateEnvSourceToGl(src));
+      stageEnvParam(stage, base + 4 + a, operands[a], translateEnvOperandToGl(operand));
     }
-  }
-  // Alpha.
-  op = env.alphaOp();
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_EXT, translateEnvOperatorToGl(op));
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_EXT, translateEnvSourceToGl(env.alphaSrc(0)));
-  gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_EXT, translateEnvOperandToGl(env.alphaArg(0)));
-  if (op != CStageEnv::OpReplace) {
-    gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_EXT, translateEnvSourceToGl(env.alphaSrc(1)));
-    gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_EXT, translateEnvOperandToGl(env.alphaArg(1)));
     if (op >= CStageEnv::OpLerpTexture) {
-      gl().glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA_EXT, lerpSourceToGl(op));
-      gl().glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA_EXT, GL_SRC_ALPHA);
+      stageEnvParam(stage, base + 3, sources[2], lerpSourceToGl(op));
+      stageEnvParam(stage, base + 6, operands[2], GL_SRC_ALPHA);
     }
   }
 }

@@ -89,6 +89,7 @@ TEST_F(MaterialSetup, StageEnvironmentsSendOnlyTheArgumentsTheirOperatorReads) {
     env.setAlphaOp(CStageEnv::OpReplace);
     mat.setTexture(1, tex);
     mat.setTexEnv(1, env);
+    Drv._StageEnvKnown[1] = 0;  // OpenGL state unknown: the whole set-up is sent
     Rec.clear();
     ASSERT_TRUE(Drv.setupMaterial(mat));
     std::vector<std::string> rgb;
@@ -152,6 +153,29 @@ TEST_F(MaterialSetup, OtherKindsDropUserMatricesLeftByANormalMaterial) {
   EXPECT_EQ(std::vector<std::string>{"glLoadIdentity()"}, named("glLoadIdentity"));
   EXPECT_TRUE(named("glLoadMatrixf").empty());
   EXPECT_EQ(0u, Drv._UserTexMatMask);
+}
+
+TEST_F(MaterialSetup, ASecondEnvironmentSendsOnlyTheParametersThatChange) {
+  QXMISC::CStrongPtr<CRigTexture> tex = new CRigTexture();
+  CMaterial add, modulate;
+  CStageEnv env;
+  env.setColorOp(CStageEnv::OpAdd);
+  add.setTexture(0, tex);
+  add.setTexEnv(0, env);
+  env.setColorOp(CStageEnv::OpModulate);
+  modulate.setTexture(0, tex);
+  modulate.setTexEnv(0, env);
+  ASSERT_TRUE(Drv.setupMaterial(add));
+  Rec.clear();
+  ASSERT_TRUE(Drv.setupMaterial(modulate));
+  EXPECT_EQ(std::vector<std::string>{"glTexEnvi(" + hex(GL_TEXTURE_ENV) + ", " + hex(GL_COMBINE_RGB_EXT) + ", " +
+                                     hex(GL_MODULATE) + ")"},
+            named("glTexEnvi"));
+  // The swap sends every stage's default in full (mode, 5 RGB and 5 alpha
+  // parameters), whatever was known before.
+  Rec.clear();
+  ASSERT_TRUE(Drv.swapBuffers());
+  EXPECT_EQ(4u * 11u, named("glTexEnvi").size());
 }
 
 TEST(MaterialKinds, SupportedShaderFollowsStagesAndExtensions) {

@@ -1,0 +1,311 @@
+// Benchmark of the rendering pipeline on a reference frame: 520 draws over 20
+// materials and 50 textures, 10 vertex buffers.
+//
+//   1. GL calls per frame: the driver (state cache, material records, stage
+//      records) against a cache-less pass-through that sends every draw's full
+//      state, both counted by the recording stand-in.
+//   2. Redundant state calls in the driver's recorded stream: a call that sets
+//      a state to the value it already holds.
+//   3. CPU time of the driver's frame with a null entry table (every entry a
+//      no-op), against replaying the driver's own captured calls directly
+//      through the same null table.
+//
+// Run: tools/wine-run build/bin/driver_opengl_frame_bench.exe
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/index_block.h"
+#include "3d/material.h"
+#include "3d/vertex_buffer.h"
+#include "misc/bench.h"
+
+using namespace QX3D;
+using QXMISC::CMatrix4;
+using QXMISC::CStrongPtr;
+
+namespace {
+
+// ---- the null table and the capture table ---------------------------------
+
+template <class T>
+T nullValue() {
+  return T();
+}
+template <>
+void nullValue<void>() {}
+
+#define QX_NULL_STUB(ret, name, params, args, sig) \
+  ret QX_GLAPI null_##name params { return nullValue<ret>(); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+QX_GL_ALL_ENTRIES(QX_NULL_STUB)
+#pragma GCC diagnostic pop
+#undef QX_NULL_STUB
+
+CGlEntryTable makeNullTable() {
+  CGlEntryTable t;
+#define QX_NULL_FILL(ret, name, params, args, sig) t.name = &null_##name;
+  QX_GL_ALL_ENTRIES(QX_NULL_FILL)
+#undef QX_NULL_FILL
+  return t;
+}
+
+CGlEntryTable NullTable = makeNullTable();
+std::vector<std::function<void()>> Captured;
+
+#define QX_CAPTURE_STUB(ret, name, params, args, sig)                    \
+  ret QX_GLAPI capture_##name params {                                   \
+    Captured.push_back([=]() { NullTable.name args; });                  \
+    return nullValue<ret>();                                             \
+  }
+QX_GL_ALL_ENTRIES(QX_CAPTURE_STUB)
+#undef QX_CAPTURE_STUB
+
+CGlEntryTable makeCaptureTable() {
+  CGlEntryTable t;
+#define QX_CAPTURE_FILL(ret, name, params, args, sig) t.name = &capture_##name;
+  QX_GL_ALL_ENTRIES(QX_CAPTURE_FILL)
+#undef QX_CAPTURE_FILL
+  return t;
+}
+
+// ---- the reference frame ---------------------------------------------------
+
+struct CFrame {
+  std::vector<CStrongPtr<CRigTexture>> Textures;
+  std::vector<CMaterial> Materials;
+  std::vector<CVertexBuffer*> Buffers;
+  CIndexBlock Block;
+  struct CDraw {
+    uint32_t Material, Buffer;
+    CMatrix4 Model;
+  };
+  std::vector<CDraw> Draws;
+
+  CFrame() : Materials(20) {
+    for (int i = 0; i < 50; ++i) {
+      Textures.push_back(new CRigTexture(8, 8, 0x10203000u + i));
+      Textures.back()->setFilterMode(ITexture::MagLinear, ITexture::MinLinearMipOff);
+      if (i % 3 == 0) Textures.back()->setWrapS(ITexture::WrapClamp);
+    }
+    for (int m = 0; m < 20; ++m) {
+      CMaterial& mat = Materials[m];
+      mat.setTexture(0, Textures[(m * 7) % 50]);
+      if (m % 2) {
+        mat.setTexture(1, Textures[(m * 11 + 3) % 50]);
+        CStageEnv env;
+        env.setColorOp(m % 4 == 1 ? CStageEnv::OpAdd : CStageEnv::OpLerpTexture);
+        env.setColorArg(1, CStageEnv::SrcPrevious, CStageEnv::ArgColor);
+        mat.setTexEnv(1, env);
+      }
+      mat.setLighting(m % 3 != 0, CColorRGBA(0, 0, 0, 255), CColorRGBA(uint8_t(m * 10), 40, 40, 255));
+      mat.setColor(CColorRGBA(uint8_t(m * 12), 100, 200, 255));
+      mat.setBlend(m % 5 == 0);
+      mat.setAlphaTest(m % 7 == 0);
+      mat.setDoubleSided(m % 6 == 0);
+      mat.setZFunc(m % 8 == 0 ? CMaterial::ZLess : CMaterial::ZLessEqual);
+    }
+    for (int b = 0; b < 10; ++b) {
+      CVertexBuffer* vb = new CVertexBuffer;
+      vb->setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                          (b % 2 ? CVertexBuffer::TexCoord1Flag : 0) | (b % 3 ? 0 : CVertexBuffer::PrimaryColorFlag));
+      vb->setNumVertices(64);
+      Buffers.push_back(vb);
+    }
+    for (uint32_t t = 0; t < 12; ++t) Block.addTri(t, t + 1, t + 2);
+    // Drawn grouped by material, as an engine sorts them, several objects each.
+    for (uint32_t d = 0; d < 520; ++d) {
+      CDraw draw;
+      draw.Material = (d / 26) % 20;
+      draw.Buffer = (d * 3) % 10;
+      draw.Model.setPos(CVector3f(float(d), 0, 0));
+      Draws.push_back(draw);
+    }
+  }
+  ~CFrame() {
+    for (CVertexBuffer* vb : Buffers) delete vb;
+  }
+
+  void render(CDriverGL& drv) {
+    for (const CDraw& d : Draws) {
+      drv.setupModelMatrix(d.Model);
+      drv.activateVertexBuffer(*Buffers[d.Buffer]);
+      drv.render(Block, Materials[d.Material]);
+    }
+  }
+
+  // What a renderer without any cache sends: every draw's full state.
+  void renderPassThrough(CDriverGL& drv) {
+    CGlEntryTable& g = gl();
+    for (const CDraw& d : Draws) {
+      const CMaterial& m = Materials[d.Material];
+      const CVertexBuffer& vb = *Buffers[d.Buffer];
+      g.glLoadMatrixf(d.Model.get());
+      uint16_t f = vb.getVertexFormat();
+      const uint8_t* data = vb.getVertexData();
+      g.glEnableClientState(GL_VERTEX_ARRAY);
+      g.glVertexPointer(3, GL_FLOAT, vb.getVertexSize(), data);
+      if (f & CVertexBuffer::NormalFlag) g.glEnableClientState(GL_NORMAL_ARRAY); else g.glDisableClientState(GL_NORMAL_ARRAY);
+      if (f & CVertexBuffer::NormalFlag) g.glNormalPointer(GL_FLOAT, vb.getVertexSize(), data);
+      if (f & CVertexBuffer::PrimaryColorFlag) g.glEnableClientState(GL_COLOR_ARRAY); else g.glDisableClientState(GL_COLOR_ARRAY);
+      if (f & CVertexBuffer::PrimaryColorFlag) g.glColorPointer(4, GL_UNSIGNED_BYTE, vb.getVertexSize(), data);
+      for (uint32_t s = 0; s < 2; ++s) {
+        g.glClientActiveTextureARB(GL_TEXTURE0_ARB + s);
+        g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        g.glTexCoordPointer(2, GL_FLOAT, vb.getVertexSize(), data);
+      }
+      (m._MatFlags & IDRV_MATBIT_BLEND) ? g.glEnable(GL_BLEND) : g.glDisable(GL_BLEND);
+      g.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      (m._MatFlags & IDRV_MATBIT_DOUBLE_SIDED) ? g.glDisable(GL_CULL_FACE) : g.glEnable(GL_CULL_FACE);
+      (m._MatFlags & IDRV_MATBIT_ALPHA_TEST) ? g.glEnable(GL_ALPHA_TEST) : g.glDisable(GL_ALPHA_TEST);
+      g.glAlphaFunc(GL_GREATER, m._AlphaRef);
+      g.glDepthMask(1);
+      g.glDepthFunc(translateZFuncToGl(m._DepthFunc));
+      g.glDepthRange(0, 1);
+      const float c[4] = {1, 1, 1, 1};
+      if (m._MatFlags & IDRV_MATBIT_LIGHTING) {
+        g.glEnable(GL_LIGHTING);
+        for (GLenum p : {GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR}) g.glMaterialfv(GL_FRONT_AND_BACK, p, c);
+        g.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m._SpecularPower);
+      } else {
+        g.glDisable(GL_LIGHTING);
+        g.glColor4ub(m._UnlitColor.R, m._UnlitColor.G, m._UnlitColor.B, m._UnlitColor.A);
+      }
+      g.glDisable(GL_COLOR_MATERIAL);
+      for (uint32_t s = 0; s < 2; ++s) {
+        g.glActiveTextureARB(GL_TEXTURE0_ARB + s);
+        ITexture* t = m._StageTextures[s];
+        if (!t) {
+          g.glDisable(GL_TEXTURE_2D);
+          continue;
+        }
+        g.glEnable(GL_TEXTURE_2D);
+        auto* rec = static_cast<CTextureDrvInfosGL*>(t->_DrvShare->_TexDrvInfos.get());
+        g.glBindTexture(GL_TEXTURE_2D, rec->GlName);
+        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, translateWrapToGl(t->_WrapU));
+        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, translateWrapToGl(t->_WrapV));
+        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, translateMagFilterToGl(t->_MagFilter));
+        g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, translateMinFilterToGl(t->_MinFilter));
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+        for (GLenum p : {GL_COMBINE_RGB_EXT, GL_SOURCE0_RGB_EXT, GL_OPERAND0_RGB_EXT, GL_SOURCE1_RGB_EXT,
+                         GL_OPERAND1_RGB_EXT, GL_COMBINE_ALPHA_EXT, GL_SOURCE0_ALPHA_EXT, GL_OPERAND0_ALPHA_EXT,
+                         GL_SOURCE1_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT})
+          g.glTexEnvi(GL_TEXTURE_ENV, p, 0);
+        g.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
+        g.glDisable(GL_TEXTURE_GEN_S);
+        g.glDisable(GL_TEXTURE_GEN_T);
+        g.glDisable(GL_TEXTURE_GEN_R);
+      }
+      g.glDrawElements(GL_TRIANGLES, 3 * Block.getNumTri(), GL_UNSIGNED_INT, Block._Tris.data());
+    }
+    (void)drv;
+  }
+};
+
+// A state-setting call that repeats the value its state already holds.  The
+// state key includes the active unit for per-unit state and the bound
+// texture for sampler parameters.
+int countRedundant(const std::vector<std::string>& calls) {
+  std::map<std::string, std::string> state;
+  std::string unit = "0", bound[8];
+  int redundant = 0;
+  auto setState = [&](const std::string& key, const std::string& value) {
+    auto it = state.find(key);
+    if (it != state.end() && it->second == value) {
+      ++redundant;
+      if (getenv("QX_BENCH_SHOW_REDUNDANT")) std::printf("  redundant: %s = %s\n", key.c_str(), value.c_str());
+    }
+    state[key] = value;
+  };
+  for (const std::string& c : calls) {
+    std::string name = c.substr(0, c.find('(')), args = c.substr(c.find('(') + 1);
+    args = args.substr(0, args.rfind(')'));
+    std::string first = args.substr(0, args.find(','));
+    std::string rest = args.find(',') == std::string::npos ? "" : args.substr(args.find(',') + 2);
+    if (name == "glActiveTextureARB") {
+      setState("active", args);
+      unit = args;
+    } else if (name == "glClientActiveTextureARB") {
+      setState("clientActive", args);
+    } else if (name == "glEnable" || name == "glDisable") {
+      bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_2D) || first == CGlRecorder::hex(GL_TEXTURE_CUBE_MAP_ARB) ||
+                     first.compare(0, 5, "0x0C6") == 0;  // GL_TEXTURE_GEN_*
+      setState("cap " + first + (perUnit ? " unit " + unit : ""), name);
+    } else if (name == "glEnableClientState" || name == "glDisableClientState") {
+      setState("client " + first, name);
+    } else if (name == "glBlendFunc" || name == "glDepthFunc" || name == "glDepthMask" || name == "glAlphaFunc" ||
+               name == "glDepthRange" || name == "glColor4ub") {
+      setState(name, args);
+    } else if (name == "glMaterialfv" || name == "glMaterialf") {
+      setState("material " + rest.substr(0, rest.find(',')), rest);
+    } else if (name == "glBindTexture") {
+      setState("bind " + first + " unit " + unit, rest);
+    } else if (name == "glTexParameteri") {
+      setState("param " + rest.substr(0, rest.find(',')) + " of " + state["bind " + first + " unit " + unit], rest);
+    } else if (name == "glTexEnvi" || name == "glTexEnvfv") {
+      setState("env " + args.substr(0, args.rfind(',')) + " unit " + unit, args);
+    } else if (name == "glTexGeni") {
+      setState("texgen " + args.substr(0, args.rfind(',')) + " unit " + unit, args);
+    }
+  }
+  (void)bound;
+  return redundant;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("Reference frame: 520 draws, 20 materials, 50 textures, 10 vertex buffers, 2 texture stages\n");
+  {
+    CDriverRig rig(2);
+    CFrame frame;  // engine objects go before the driver
+    frame.render(rig.Drv);  // uploads, records
+    rig.Drv.swapBuffers();
+    rig.Rec.clear();
+    frame.render(rig.Drv);
+    std::vector<std::string> cached = rig.Rec.calls();
+    rig.Rec.clear();
+    frame.renderPassThrough(rig.Drv);
+    size_t passThrough = rig.Rec.calls().size();
+    std::printf("GL calls per frame: driver %u, cache-less pass-through %u (%.0f %%)\n", unsigned(cached.size()),
+                unsigned(passThrough), 100.0 * cached.size() / passThrough);
+    std::printf("Redundant state calls in the driver's stream: %d\n", countRedundant(cached));
+    rig.Drv.swapBuffers();
+  }
+  {
+    CDriverRig rig(2);
+    CFrame frame;
+    CGlEntryTable capture = makeCaptureTable();
+    rig.Rec.uninstall();
+    installGlTable(&capture);
+    frame.render(rig.Drv);
+    rig.Drv.swapBuffers();
+    Captured.clear();
+    frame.render(rig.Drv);
+    std::vector<std::function<void()>> calls = Captured;
+    installGlTable(&NullTable);
+    QXBENCH::COptions o;
+    o.Repetitions = 21;
+    double ratio = QXBENCH::compare(
+        "frame CPU time (null entry table)", "driver", [&] { frame.render(rig.Drv); }, "replay",
+        [&] {
+          for (auto& c : calls) c();
+        },
+        o);
+    std::vector<double> times;
+    auto driverFrame = [&] { frame.render(rig.Drv); };
+    for (int r = 0; r < 21; ++r) times.push_back(QXBENCH::timeOnce(driverFrame, 1));
+    std::printf("Driver time per render: %.2f us; %u calls replayed per frame; driver / replay %.2f\n",
+                QXBENCH::median(times) * 1e6 / frame.Draws.size(), unsigned(calls.size()), ratio);
+    installGlTable(nullptr);
+    rig.Rec.install();
+  }
+  return 0;
+}
