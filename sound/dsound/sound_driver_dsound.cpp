@@ -148,8 +148,9 @@ bool CSoundDriverDSound::init(HWND window) {
   timeBeginPeriod(period);
   _TimerPeriod = period;
 
+  // Killing the timer waits for a tick in progress.
   _TimerId = platform.setTimer(TimerDelay, 0, &CSoundDriverDSound::timerCallback, DWORD_PTR(this),
-                               TIME_PERIODIC);
+                               TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
   if (_TimerId == 0) throw ESoundDriver("Failed to create the timer");
   return true;
 }

@@ -551,7 +551,8 @@ void CSourceDSound::setPitch(float pitch) {
   TSampleFormat f;
   uint32_t freq;
   b->getFormat(f, freq);
-  _RingFrequency = uint32_t(double(freq) * double(pitch));
+  double ringFreq = double(freq) * double(pitch);
+  _RingFrequency = ringFreq > 0 && ringFreq < 4e9 ? uint32_t(ringFreq) : 0;
   if (FAILED(_SecondaryBuffer->SetFrequency(_RingFrequency))) qxWarning("SetFrequency failed");
 }
 

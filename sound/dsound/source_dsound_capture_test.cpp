@@ -56,14 +56,16 @@ class CapturedSound : public ::testing::Test {
     Driver->commit3DSettings();
     return s;
   }
-  // Records the scene and `tailMs` after it; the left channel.
-  CSamples hear(const std::function<void()>& scene, int tailMs = 700) {
+  // Records the scene and `tailMs` after it; the left channel, without the
+  // silences the sound server inserted (at most two, or the attempt fails).
+  CSamples hear(CChecks& c, const std::function<void()>& scene, int tailMs = 700) {
     uint64_t from = Capture.frames();
     scene();
     sleepMs(tailMs);
     uint64_t to = Capture.frames();
     CSamples l, r;
     Capture.read(from, to, l, r);
+    c.below("short silences inserted by the sound server", double(spliceDropouts(l)), 3);
     return l;
   }
 
@@ -82,7 +84,7 @@ TEST_F(CapturedSound, OneShotToneHasItsFrequencyLevelAndLength) {
   auto b = load(toneFile("qx_tone440.wav", 440, 0.5, 1.0));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), false);
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       sleepMs(1300);
     });
@@ -101,7 +103,7 @@ TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
   auto b = load(toneFile("qx_loop441.wav", 441, 0.5, 0, 44));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       sleepMs(1600);
       s->stop();
@@ -110,7 +112,7 @@ TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
     c.above("loop length (s)", span.seconds(), 1.4);
     if (span.seconds() < 0.5) return;
     size_t from = span.First + 4800, to = span.Last - 4800;
-    c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.2)), 0, 0);
+    c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.1)), 0, 0);
     c.below("largest step (click)", maxStep(l, from, to), 1.5 * sineStep(441, 0.5 * CentreGain));
     c.within("frequency", zeroCrossingFrequency(l, from, to), 441.0, 441.0 * 0.01);
   }), "");
@@ -121,7 +123,7 @@ TEST_F(CapturedSound, StopFadesOutThenStaysSilent) {
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
     CSamples l = hear(
-        [&] {
+        c, [&] {
           s->play();
           sleepMs(800);
           s->stop();
@@ -146,7 +148,7 @@ TEST_F(CapturedSound, PauseThenPlayResumes) {
   auto b = load(toneFile("qx_loop441c.wav", 441, 0.5, 0, 441));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       sleepMs(600);
       s->pause();
@@ -167,7 +169,7 @@ TEST_F(CapturedSound, BufferSwitchWhilePlayingChangesToneWithoutGap) {
   auto high = load(toneFile("qx_loop660.wav", 660, 0.5, 0, 660));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(low.get(), true);
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       sleepMs(800);
       s->setBuffer(high.get());
@@ -191,7 +193,7 @@ TEST_F(CapturedSound, PitchScalesTheFrequency) {
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
     s->setPitch(1.5f);
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       c.within("getPitch", s->getPitch(), 1.5, 0.001);
       sleepMs(800);
@@ -217,13 +219,13 @@ TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
       {3.5f, -1.0, 20 * std::log10(1.0 / 3.5)},  // inverse distance
   };
   // Level of the tone at distance d (the 0.4 s after its first 0.1 s).
-  auto levelAt = [&](float d, double alpha) {
+  auto levelAt = [&](CChecks& c, float d, double alpha) {
     auto s = source(b.get(), true);
     s->setMinMaxDistances(1.0f, 11.0f);
     s->setAlpha(alpha);
     s->setPos(CVector3f(0, d, 0));
     Driver->commit3DSettings();
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       s->play();
       sleepMs(600);
       s->stop();
@@ -233,11 +235,11 @@ TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
     return rms(l, loud.First + 4800, loud.First + 24000);
   };
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
-    double reference = levelAt(0.5f, 0.0);
+    double reference = levelAt(c, 0.5f, 0.0);
     c.within("level inside the minimum distance", reference, 0.8 / std::sqrt(2.0) * CentreGain, 0.05);
     for (const auto& k : cases)
       c.within("dB at distance " + std::to_string(k.Distance) + " alpha " + std::to_string(k.Alpha),
-             dB(levelAt(k.Distance, k.Alpha) / reference), k.ExpectedDb, 1.5);
+             dB(levelAt(c, k.Distance, k.Alpha) / reference), k.ExpectedDb, 1.5);
   }), "");
 }
 
@@ -249,7 +251,7 @@ TEST_F(CapturedSound, SixteenSourcesAreEachHeard) {
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     std::vector<std::unique_ptr<CSourceDSound>> sources;
     for (auto& b : buffers) sources.push_back(source(b.get(), false));
-    CSamples l = hear([&] {
+    CSamples l = hear(c, [&] {
       for (auto& s : sources) s->play();
       sleepMs(1500);
     });

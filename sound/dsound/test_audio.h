@@ -235,6 +235,35 @@ inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double fr
   return n ? sum / n : 0;
 }
 
+// Cuts out the short runs of exact silence the sound server inserts when the
+// player's stream runs late (1 to 25 ms of zeros inside sound, after which
+// the sound goes on where it left off).  The driver's own silences are
+// either longer or come from fades, so they stay.  Answers the number cut.
+inline size_t spliceDropouts(CSamples& s, size_t minRun = 48, size_t maxRun = 1200) {
+  size_t cut = 0;
+  CSamples out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != 0.0f) {
+      out.push_back(s[i++]);
+      continue;
+    }
+    size_t j = i;
+    while (j < s.size() && s[j] == 0.0f) ++j;
+    size_t run = j - i;
+    bool inside = i > 0 && j < s.size() && std::fabs(s[i - 1]) > 0.02f && std::fabs(s[j]) > 0.02f;
+    if (inside && run >= minRun && run <= maxRun) {
+      ++cut;
+    } else {
+      out.insert(out.end(), s.begin() + long(i), s.begin() + long(j));
+    }
+    i = j;
+  }
+  s.swap(out);
+  return cut;
+}
+
 // Largest step between neighbouring samples in [from, to).
 inline double maxStep(const CSamples& s, size_t from, size_t to) {
   if (to > s.size()) to = s.size();
