@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "misc/displayer.h"
+#include "misc/testing/capture_displayer.h"
 #include "misc/log.h"
 
 using namespace QXMISC;
@@ -14,22 +15,7 @@ using namespace QXMISC;
 namespace {
 
 // Keeps the texts of the lines it receives.
-class CCapture : public IDisplayer {
- public:
-  std::vector<std::string> Lines;
-  std::vector<TLogLineInfo> Infos;
-  std::string all() const {
-    std::string s;
-    for (const std::string& l : Lines) s += l;
-    return s;
-  }
-
- protected:
-  void outputLine(const TLogLineInfo& info, const std::string& text) override {
-    Lines.push_back(text);
-    Infos.push_back(info);
-  }
-};
+using CCapture = CCaptureDisplayer;
 
 typedef std::vector<std::string> TArgs;
 

@@ -7,22 +7,14 @@
 
 #include "misc/common.h"
 #include "misc/displayer.h"
+#include "misc/testing/capture_displayer.h"
 #include "misc/log.h"
 
 using namespace QXMISC;
 
 namespace {
 
-class CCaptureDisplayer : public IDisplayer {
- public:
-  CCaptureDisplayer() : IDisplayer("CAPTURE") {}
-  std::vector<std::pair<TLogLineInfo, std::string> > Lines;
 
- protected:
-  void outputLine(const TLogLineInfo& info, const std::string& text) override {
-    Lines.push_back(std::make_pair(info, text));
-  }
-};
 
 // Attaches a capture to one logger for the life of the fixture.
 struct CaptureOn {
@@ -43,8 +35,8 @@ TEST(ExceptionTest, TextsAndTheWarningTheyLog) {
   EXPECT_STREQ(Exception(std::string("bad display 50%")).what(), "bad display 50%");
   EXPECT_STREQ(Exception("code %d", 7).what(), "code 7");
   ASSERT_EQ(warnings.Cap.Lines.size(), 2u);
-  EXPECT_EQ(warnings.Cap.Lines[0].second, "Exception will be launched: bad display 50%\n");
-  EXPECT_EQ(warnings.Cap.Lines[1].second, "Exception will be launched: code 7\n");
+  EXPECT_EQ(warnings.Cap.Lines[0], "Exception will be launched: bad display 50%\n");
+  EXPECT_EQ(warnings.Cap.Lines[1], "Exception will be launched: code 7\n");
 
   std::string huge(3000, 'q');
   EXPECT_EQ(std::string(Exception("%s", huge.c_str()).what()), std::string(2047, 'q'));
@@ -68,11 +60,11 @@ TEST(AssertionTest, SitesReportTheirExpressionOnTheAssertLog) {
   failingAssertionWithMessage(4);
   stopSite();
   ASSERT_EQ(asserts.Cap.Lines.size(), 3u);
-  EXPECT_EQ(asserts.Cap.Lines[0].second, "\"value == 2\" \n");
-  EXPECT_EQ(asserts.Cap.Lines[0].first.Kind, LogAssert);
-  EXPECT_STREQ(fileNameOnly(asserts.Cap.Lines[0].first.SourceFile), "debug_test.cpp");
-  EXPECT_EQ(asserts.Cap.Lines[1].second, "\"value < 0\" value is 4\n");
-  EXPECT_EQ(asserts.Cap.Lines[2].second, "STOP unexpected mode 9\n");
+  EXPECT_EQ(asserts.Cap.Lines[0], "\"value == 2\" \n");
+  EXPECT_EQ(asserts.Cap.Infos[0].Kind, LogAssert);
+  EXPECT_STREQ(fileNameOnly(asserts.Cap.Infos[0].SourceFile), "debug_test.cpp");
+  EXPECT_EQ(asserts.Cap.Lines[1], "\"value < 0\" value is 4\n");
+  EXPECT_EQ(asserts.Cap.Lines[2], "STOP unexpected mode 9\n");
   EXPECT_FALSE(DebugBreakRequested);  // a report window exists: no break
 }
 
@@ -93,9 +85,9 @@ TEST(CallStackTest, AssertLinesCarryTheCaptureAndNeverEscapeOnAnyThread) {
   worker.join();
   failingAssertion(6);
   ASSERT_EQ(asserts.Cap.Lines.size(), 2u);
-  for (auto& l : asserts.Cap.Lines) {
-    EXPECT_NE(l.first.StackAndLog.find("\nCallstack:\n"), std::string::npos);
-    EXPECT_NE(l.first.StackAndLog.find("Log with no filter:\n"), std::string::npos);
+  for (auto& l : asserts.Cap.Infos) {
+    EXPECT_NE(l.StackAndLog.find("\nCallstack:\n"), std::string::npos);
+    EXPECT_NE(l.StackAndLog.find("Log with no filter:\n"), std::string::npos);
   }
   // A capture from a thread the logging setup never saw.
   std::string fromThread;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "misc/displayer.h"
+#include "misc/testing/capture_displayer.h"
 #include "misc/mem_displayer.h"
 #include "misc/platform.h"
 
@@ -21,17 +22,6 @@ using namespace QXMISC;
 
 namespace {
 
-// Collects what a logger hands to it.
-class CCaptureDisplayer : public IDisplayer {
- public:
-  CCaptureDisplayer() : IDisplayer("CAPTURE") {}
-  std::vector<std::pair<TLogLineInfo, std::string> > Lines;
-
- protected:
-  void outputLine(const TLogLineInfo& info, const std::string& text) override {
-    Lines.push_back(std::make_pair(info, text));
-  }
-};
 
 std::string readFile(const std::string& name) {
   std::ifstream f(name.c_str(), std::ios::binary);
@@ -106,9 +96,9 @@ TEST_F(LoggerTest, LinesAreCutAt254CharactersPlusLineEnd) {
   log.printLine("%s", std::string(254, 'y').c_str());
   log.printLine("%s", std::string(253, 'z').c_str());
   ASSERT_EQ(cap.Lines.size(), 3u);
-  EXPECT_EQ(cap.Lines[0].second, std::string(254, 'x') + "\n");
-  EXPECT_EQ(cap.Lines[1].second, std::string(254, 'y') + "\n");
-  EXPECT_EQ(cap.Lines[2].second, std::string(253, 'z') + "\n");
+  EXPECT_EQ(cap.Lines[0], std::string(254, 'x') + "\n");
+  EXPECT_EQ(cap.Lines[1], std::string(254, 'y') + "\n");
+  EXPECT_EQ(cap.Lines[2], std::string(253, 'z') + "\n");
 }
 
 TEST_F(LoggerTest, PartialLineIsCompletedByAnyLoggerWithTheFirstPartsInfo) {
@@ -122,10 +112,10 @@ TEST_F(LoggerTest, PartialLineIsCompletedByAnyLoggerWithTheFirstPartsInfo) {
   second.setPosition(22, "second.cpp");
   second.printLine("def");
   ASSERT_EQ(cap.Lines.size(), 1u);
-  EXPECT_EQ(cap.Lines[0].second, "abcdef\n");
-  EXPECT_EQ(cap.Lines[0].first.Kind, LogWarning);
-  EXPECT_EQ(cap.Lines[0].first.SourceLine, 11);
-  EXPECT_STREQ(cap.Lines[0].first.SourceFile, "first.cpp");
+  EXPECT_EQ(cap.Lines[0], "abcdef\n");
+  EXPECT_EQ(cap.Infos[0].Kind, LogWarning);
+  EXPECT_EQ(cap.Infos[0].SourceLine, 11);
+  EXPECT_STREQ(cap.Infos[0].SourceFile, "first.cpp");
 
   // Both position locks were let go: another thread can log with a position.
   std::thread other([&] {
@@ -174,9 +164,9 @@ TEST_F(LoggerTest, RemoveFilterAndDisplayFilter) {
   log.removeFilter("a");
   log.displayFilter(target);
   ASSERT_EQ(cap.Lines.size(), 3u);
-  EXPECT_EQ(cap.Lines[0].second, "Positive Filter(s):\n");
-  EXPECT_EQ(cap.Lines[1].second, "'b'\n");
-  EXPECT_EQ(cap.Lines[2].second, "Negative Filter(s):\n");
+  EXPECT_EQ(cap.Lines[0], "Positive Filter(s):\n");
+  EXPECT_EQ(cap.Lines[1], "'b'\n");
+  EXPECT_EQ(cap.Lines[2], "Negative Filter(s):\n");
   log.removeFilter(nullptr);
   EXPECT_TRUE(log.acceptsText("anything"));
 }
@@ -193,8 +183,8 @@ TEST_F(LoggerTest, AttachingTwiceWarnsAndKeepsOneEntry) {
   log.printLine("once");
   EXPECT_EQ(cap.Lines.size(), 2u);  // once filtered, once bypass
   ASSERT_EQ(warnings.Lines.size(), 2u);
-  EXPECT_EQ(warnings.Lines[0].second, "Couldn't add the displayer, it was already added\n");
-  EXPECT_EQ(warnings.Lines[1].second, "Trying to add a NULL displayer\n");
+  EXPECT_EQ(warnings.Lines[0], "Couldn't add the displayer, it was already added\n");
+  EXPECT_EQ(warnings.Lines[1], "Trying to add a NULL displayer\n");
 }
 
 TEST_F(LoggerTest, DefaultSetupSendsDebugLinesOnlyToTheMemoryLog) {
@@ -229,7 +219,7 @@ TEST_F(LoggerTest, SetupRunsOnceAndASecondAttachWarns) {
   initDebug2(true);
   WarningLog->detachDisplayer(&warnings);
   ASSERT_EQ(warnings.Lines.size(), 1u);
-  EXPECT_EQ(warnings.Lines[0].second, "QXMISC::initDebug2() already called\n");
+  EXPECT_EQ(warnings.Lines[0], "QXMISC::initDebug2() already called\n");
 }
 
 TEST_F(LoggerTest, InfoLineReachesStandardOutputAndLogFileByteExact) {
@@ -273,12 +263,12 @@ TEST_F(LoggerTest, MemoryDumpPassesStoredLinesAsTextNotFormats) {
   log.printLine("%s", "100%s sure %n");
   mem.dumpTo(&target);
   ASSERT_GE(cap.Lines.size(), 10u);
-  EXPECT_EQ(cap.Lines[1].second, "----------------------------------------- display MemDisplayer history -------\n");
+  EXPECT_EQ(cap.Lines[1], "----------------------------------------- display MemDisplayer history -------\n");
   bool found = false;
   for (auto& l : cap.Lines)
-    if (l.second.find("100%s sure %n\n") != std::string::npos) found = true;
+    if (l.find("100%s sure %n\n") != std::string::npos) found = true;
   EXPECT_TRUE(found);
-  EXPECT_EQ(cap.Lines.back().second,
+  EXPECT_EQ(cap.Lines.back(),
             "------------------------------------------------------------------------------\n");
 }
 
@@ -330,7 +320,7 @@ TEST_F(LoggerTest, EmptyFileNameWarnsAndLogsNothing) {
   CFileDisplayer fd("", false, "EMPTY");
   WarningLog->detachDisplayer(&warnings);
   ASSERT_EQ(warnings.Lines.size(), 1u);
-  EXPECT_EQ(warnings.Lines[0].second,
+  EXPECT_EQ(warnings.Lines[0],
             "CFileDisplayer::setParam(): Can't create file with empty filename, don't log\n");
 }
 

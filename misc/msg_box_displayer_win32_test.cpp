@@ -11,6 +11,7 @@
 
 #include "misc/debug.h"
 #include "misc/displayer.h"
+#include "misc/testing/capture_displayer.h"
 #include "misc/log.h"
 #include "misc/report_window.h"
 #include "misc/report_window_driver_win32.h"
@@ -21,17 +22,7 @@ using namespace QXTEST;
 namespace {
 
 // Keeps what the assert log hands its displayers.
-class CCapture : public IDisplayer {
- public:
-  std::vector<TLogLineInfo> Infos;
-  std::vector<std::string> Lines;
-
- protected:
-  void outputLine(const TLogLineInfo& info, const std::string& text) override {
-    Infos.push_back(info);
-    Lines.push_back(text);
-  }
-};
+using CCapture = CCaptureDisplayer;
 
 class MsgBoxDisplayerTest : public ::testing::Test {
  protected:
