@@ -1,10 +1,10 @@
 #!/bin/bash
 # Builds the drivers and runs the demo host under Wine.
-set -e
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # shellcheck source=tools/setup.sh
 source tools/setup.sh
+set -e
 cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake >/dev/null
 cmake --build build -j"$(nproc)"
 mkdir -p demo-output

@@ -6,7 +6,8 @@
 #                                WINEDEBUG, WINEDLLOVERRIDES and keeps a
 #                                wineserver alive for the rest of the shell.
 #   bash tools/setup.sh       -> installs only.
-set -e
+# Sourcing it leaves the caller's shell options as they were; a failed install
+# makes it return non-zero.
 _qx_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 _qx_packages=(
@@ -25,18 +26,25 @@ _qx_missing() {
   echo "${missing[@]}"
 }
 
-_qx_need="$(_qx_missing)"
-if [ -n "$_qx_need" ]; then
-  echo "setup: installing $_qx_need" >&2
+_qx_install() (
+  set -e
+  local need
+  need="$(_qx_missing)"
+  [ -z "$need" ] && return 0
+  echo "setup: installing $need" >&2
   if ! dpkg --print-foreign-architectures | grep -q i386; then
     dpkg --add-architecture i386
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   # shellcheck disable=SC2086
-  apt-get install -y -qq --no-install-recommends $_qx_need >/dev/null
+  apt-get install -y -qq --no-install-recommends $need >/dev/null
+)
+
+if ! _qx_install; then
+  echo "setup: installing the packages failed" >&2
+  return 1 2>/dev/null || exit 1
 fi
-set +e
 
 # The test bench: display, Wine prefix and a persistent wineserver.
 # shellcheck source=tools/env.sh

@@ -6,6 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 # shellcheck source=tools/setup.sh
 source tools/setup.sh
+set -e
 jobs="$(nproc)"
 
 cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake >/dev/null
@@ -14,6 +15,6 @@ cmake -S . -B build-native >/dev/null
 cmake --build build-native -j"$jobs"
 
 status=0
-(cd build-native && ctest --output-on-failure -j"$jobs") || status=1
-(cd build && ctest --output-on-failure -j"$jobs") || status=1
+(cd build-native && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
+(cd build && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
 exit $status
