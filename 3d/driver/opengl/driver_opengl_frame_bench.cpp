@@ -304,6 +304,17 @@ int main() {
     for (int r = 0; r < 21; ++r) times.push_back(QXBENCH::timeOnce(driverFrame, 1));
     std::printf("Driver time per render: %.2f us; %u calls replayed per frame; driver / replay %.2f\n",
                 QXBENCH::median(times) * 1e6 / frame.Draws.size(), unsigned(calls.size()), ratio);
+    if (getenv("QX_BENCH_SPLIT")) {
+      auto part = [&](const char* what, std::function<void()> f) {
+        std::vector<double> t;
+        for (int r = 0; r < 21; ++r) t.push_back(QXBENCH::timeOnce(f, 1));
+        std::printf("  %-28s %.2f us per draw\n", what, QXBENCH::median(t) * 1e6 / frame.Draws.size());
+      };
+      part("setupModelMatrix", [&] { for (auto& d : frame.Draws) rig.Drv.setupModelMatrix(d.Model); });
+      part("activateVertexBuffer", [&] { for (auto& d : frame.Draws) rig.Drv.activateVertexBuffer(*frame.Buffers[d.Buffer]); });
+      part("setupMaterial", [&] { for (auto& d : frame.Draws) rig.Drv.setupMaterial(frame.Materials[d.Material]); });
+      part("render", [&] { for (auto& d : frame.Draws) rig.Drv.render(frame.Block, frame.Materials[d.Material]); });
+    }
     installGlTable(nullptr);
     rig.Rec.install();
   }

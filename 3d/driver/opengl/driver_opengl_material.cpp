@@ -257,8 +257,11 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
 
   const uint32_t numStages = inlGetNumTextStages();
   for (uint32_t stage = 0; stage < numStages; ++stage) {
-    ITexture* tex = mat.getTexture(stage);
-    if (tex && !setupTexture(*tex)) return false;
+    ITexture* tex = mat._StageTextures[stage];
+    // A texture already set up and unchanged needs nothing unless the frame
+    // counts the textures it uses.
+    if (!tex || (tex->_DrvShare && !tex->_Modified && !_SumTextureMemoryUsed)) continue;
+    if (!setupTexture(*tex)) return false;
   }
   if (_CurrentShaderKind == CMaterial::ShaderLightMap) {
     for (CLightMapSlot& lm : mat._LightMaps)

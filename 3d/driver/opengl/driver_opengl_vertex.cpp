@@ -21,10 +21,11 @@ void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
   VertexSize = vb.getVertexSize();
   NumVertices = vb.getNumVertices();
   const uint8_t* data = vb.getVertexData();
-  for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) {
-    if (!(VertexFormat & (1u << v))) continue;
-    ValuePtr[v] = data ? data + vb.getValueOffset(v) : nullptr;
-    Type[v] = vb.getValueType(v);
+  // Present values only, lowest first (the format bits say which: no checks needed).
+  for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
+    const uint32_t v = static_cast<uint32_t>(__builtin_ctz(bits));
+    ValuePtr[v] = data ? data + vb._Offset[v] : nullptr;
+    Type[v] = vb._Type[v];
   }
 }
 
