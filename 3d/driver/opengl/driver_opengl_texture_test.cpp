@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/texture_cube.h"
 
 namespace QX3D {
 namespace {
@@ -118,6 +119,36 @@ TEST_F(TextureUpload, DegradationResamplesOrSkipsLevels) {
   EXPECT_EQ("0:" + hex(GL_COMPRESSED_RGB_S3TC_DXT1_EXT) + ":64x64", got[0]);
   EXPECT_EQ("6:" + hex(GL_COMPRESSED_RGB_S3TC_DXT1_EXT) + ":1x1", got[6]);
   EXPECT_EQ(7u, named("glCompressedTexImage2DARB").size());
+}
+
+TEST_F(TextureUpload, CubeFacesGoToTheirOpenGLTargetsClamped) {
+  CStrongPtr<CTextureCube> cube = new CTextureCube;
+  CStrongPtr<CRigTexture> face = new CRigTexture(4, 4), other = new CRigTexture(2, 2);
+  cube->setTexture(2, face);
+  cube->setTexture(4, other);  // resampled to the first face's size: every face counts 4 x 4
+  cube->_NoFlip = true;
+  cube->setFilterMode(ITexture::MagLinear, ITexture::MinLinearMipOff);
+  ASSERT_TRUE(Drv.setupTexture(*cube));
+  std::vector<std::string> targets;
+  for (const std::string& s : named("glTexImage2D")) targets.push_back(s.substr(13, 6));
+  std::vector<std::string> expected;
+  for (uint32_t t : {GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB, GL_TEXTURE_CUBE_MAP_NEGATIVE_X_ARB,
+                     GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, GL_TEXTURE_CUBE_MAP_POSITIVE_Z_ARB,
+                     GL_TEXTURE_CUBE_MAP_POSITIVE_Y_ARB, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y_ARB})
+    expected.push_back(hex(t));
+  EXPECT_EQ(expected, targets);
+  EXPECT_EQ(6u * 64u, Drv.getAllocatedTextureMemory());
+  const std::string clamp = ", " + hex(GL_CLAMP_TO_EDGE) + ")";
+  int clamped = 0;
+  for (const std::string& s : named("glTexParameteri")) clamped += s.find(clamp) != std::string::npos;
+  EXPECT_EQ(3, clamped);  // S, T and R
+  EXPECT_TRUE(Drv.uploadTextureCube(*cube, CPixelRect(0, 0, 1, 1), 0, 0));
+  EXPECT_FALSE(Drv.uploadTexture(*cube, CPixelRect(0, 0, 1, 1), 0));
+  Drv._Extensions.ARBTextureCubeMap = false;
+  CStrongPtr<CTextureCube> unsupported = new CTextureCube;
+  Rec.clear();
+  EXPECT_TRUE(Drv.setupTexture(*unsupported));
+  EXPECT_TRUE(Rec.calls().empty());
 }
 
 TEST(TextureDivisor, ClampedToPowersOfTwoUpTo256) {
