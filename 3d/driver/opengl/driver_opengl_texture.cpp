@@ -434,7 +434,9 @@ bool CDriverGL::uploadTexture(ITexture& tex, CPixelRect region, uint8_t nNumMipM
     qxAssert(_Extensions.EXTTextureCompressionS3TC && sameDXTCFormat(tex, glfmt) && (tex.mipMapOff() || tex.getMipMapCount()>1));
     uint32_t n = tex.mipMapOn() ? tex.getMipMapCount() : 1;
     uint32_t d = compressedSkip(tex, n, _TextureResizeShift);
-    if (level < d || !sameDXTCFormat(tex, glfmt)) {
+    // Without the level's pixels (released after the upload) there is
+    // nothing to send, and re-sending an empty level would destroy it.
+    if (level < d || !sameDXTCFormat(tex, glfmt) || tex.getPixels(level).empty()) {
       result = false;
     } else {
       qxAssert(((x0&3) == 0) && ((y0&3) == 0));

@@ -221,6 +221,11 @@ TEST_F(TextureUpload, UploadTextureClipsAndGathersCompressedBlockRows) {
   EXPECT_EQ(std::vector<std::string>{"glCompressedTexSubImage2DARB(" + hex(GL_TEXTURE_2D) + ", 0, 4, 0, 4, 8, " +
                                      hex(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT) + ", 32, ptr)"},
             named("glCompressedTexSubImage2DARB"));
+  // Once its pixels are released there is nothing to send.
+  dxt->release();
+  Rec.clear();
+  EXPECT_FALSE(Drv.uploadTexture(*dxt, CPixelRect(0, 0, 4, 4), 0));
+  EXPECT_TRUE(among({"glCompressedTexImage2DARB", "glCompressedTexSubImage2DARB"}).empty());
 }
 
 TEST_F(TextureUpload, ActivationSkipsUnchangedBindingsAndSamplerValues) {
