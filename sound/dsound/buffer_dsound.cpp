@@ -123,17 +123,28 @@ bool CBufferDSound::readWaveFile(const char* fileName) {
   if (mmioDescend(file.H, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
     throw ESoundDriver("Read to set the read position");
 
-  uint8_t* data = chunk.cksize ? new (std::nothrow) uint8_t[chunk.cksize] : new (std::nothrow) uint8_t[1];
+  // The size in the chunk header is a claim: only what the file really holds
+  // is allocated and kept, cut to whole sample frames.
+  LONG here = mmioSeek(file.H, 0, SEEK_CUR);
+  LONG end = mmioSeek(file.H, 0, SEEK_END);
+  if (here == -1 || end == -1 || mmioSeek(file.H, here, SEEK_SET) == -1)
+    throw ESoundDriver("Read to set the read position");
+  uint32_t present = end > here ? uint32_t(end - here) : 0;
+  uint32_t size = chunk.cksize < present ? chunk.cksize : present;
+  uint32_t frame = uint32_t(fmt.Channels) * (fmt.BitsPerSample / 8);
+  size -= size % frame;
+
+  uint8_t* data = new (std::nothrow) uint8_t[size ? size : 1];
   if (!data) throw ESoundDriver("Out of memory");
-  LONG got = chunk.cksize ? mmioRead(file.H, reinterpret_cast<HPSTR>(data), LONG(chunk.cksize)) : 0;
+  LONG got = size ? mmioRead(file.H, reinterpret_cast<HPSTR>(data), LONG(size)) : 0;
   if (got < 0) {
     delete[] data;
     throw ESoundDriver("Failed to read the samples");
   }
-  if (uint32_t(got) < chunk.cksize) std::memset(data + got, 0, chunk.cksize - uint32_t(got));
+  size = uint32_t(got) - uint32_t(got) % frame;
 
   _Data = data;
-  _Size = chunk.cksize;
+  _Size = size;
   _Format = format;
   _Freq = fmt.SamplesPerSec;
   _Name = nameFromFileName(fileName);

@@ -87,8 +87,6 @@ TEST(WaveFile, BadFilesThrowTheirMessage) {
        "Unsupported number of channels"},
       {"no data chunk", [&] { std::string s = goodImage; s.replace(36, 4, "list"); return s; }(),
        "Read to set the read position"},
-      {"impossible data size", [] { CWavSpec w; w.Data = "ab"; w.DataSizeField = 0xFFFFFFF0u; return wavImage(w); }(),
-       "Out of memory"},
   };
   for (const auto& c : cases) EXPECT_EQ(readError(c.Bytes, "qx_bad.wav"), c.Message) << c.Name;
   CBufferDSound b;
@@ -101,17 +99,29 @@ TEST(WaveFile, BadFilesThrowTheirMessage) {
 }
 
 TEST(WaveFile, OddButReadableFilesLoadSafely) {
-  // A data chunk that claims more than the file holds: the rest reads as zero.
-  CWavSpec truncated;
-  truncated.Data = std::string(100, '\x33');
-  truncated.DataSizeField = 400;
+  // A data chunk that claims more than the file holds keeps what is there,
+  // in whole sample frames, and allocates nothing more.
+  struct {
+    const char* Name;
+    uint32_t Claimed;
+    size_t Present;
+    uint32_t Kept;
+  } claims[] = {
+      {"cut file", 400, 100, 100},
+      {"cut inside a sample", 400, 101, 100},
+      {"impossible size", 0xFFFFFFF0u, 6, 6},
+  };
   std::string path = tempPath("qx_trunc.wav");
-  writeFile(path, wavImage(truncated));
   CBufferDSound b;
-  ASSERT_TRUE(b.readWaveFile(path.c_str()));
-  ASSERT_EQ(b.getSize(), 400u);
-  EXPECT_EQ(b.getData()[99], 0x33);
-  for (uint32_t i = 100; i < 400; ++i) ASSERT_EQ(b.getData()[i], 0) << i;
+  for (const auto& c : claims) {
+    CWavSpec w;
+    w.Data = std::string(c.Present, '\x33');
+    w.DataSizeField = c.Claimed;
+    writeFile(path, wavImage(w));
+    ASSERT_TRUE(b.readWaveFile(path.c_str())) << c.Name;
+    ASSERT_EQ(b.getSize(), c.Kept) << c.Name;
+    EXPECT_EQ(b.getData()[c.Kept - 1], 0x33) << c.Name;
+  }
 
   // A zero block align is not used by the reader: the layout comes from the
   // channel count and sample size.
