@@ -46,7 +46,7 @@ void CMatrix4::fillProj() const {
   _StateBit |= MAT_VALIDPROJ;
 }
 
-const float* CMatrix4::get() const {
+const float* CMatrix4::getFilled() const {
   fillRot();
   fillProj();
   return _M;
@@ -133,8 +133,13 @@ void CMatrix4::set(const float m[16]) {
 }
 
 CMatrix4 CMatrix4::operator*(const CMatrix4& b) const {
-  const CMatrix4& a = *this;
   CMatrix4 r(NoInit);
+  r.mulInto(*this, b, 0);
+  return r;
+}
+
+void CMatrix4::mulInto(const CMatrix4& a, const CMatrix4& b, uint32_t identityParts) {
+  CMatrix4& r = *this;
   uint32_t bits = (a._StateBit | b._StateBit) & ~uint32_t(MAT_VALID);
   if ((a._StateBit & MAT_TRANS) && (b._StateBit & MAT_PROJ)) bits |= MAT_ROT | MAT_SCALEANY;
   const bool aRot = (a._StateBit & MAT_3X3) != 0;
@@ -159,7 +164,10 @@ CMatrix4 CMatrix4::operator*(const CMatrix4& b) const {
       for (int i : kRotIndex) rm[i] = am[i];
     } else if (bRot) {
       for (int i : kRotIndex) rm[i] = bm[i];
+    } else {
+      bits |= identityParts & MAT_VALIDROT;  // 3x3 storage untouched
     }
+    bits |= identityParts & MAT_VALIDPROJ;  // projection row untouched
     if (b._StateBit & MAT_TRANS) {
       const float x = bm[12], y = bm[13], z = bm[14];
       if (aRot) {
@@ -187,7 +195,6 @@ CMatrix4 CMatrix4::operator*(const CMatrix4& b) const {
   r._StateBit = bits;
   const bool uniformOnly = (bits & MAT_SCALEUNI) && !(bits & MAT_SCALEANY);
   r._Scale33 = uniformOnly ? a._Scale33 * b._Scale33 : 1.0f;
-  return r;
 }
 
 bool CMatrix4::invert3x3General() {

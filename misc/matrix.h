@@ -64,7 +64,10 @@ class CMatrix4 {
   void set(const float m[16]);
 
   // The 16 elements, column-major, after filling the lazily kept parts.
-  const float* get() const;
+  const float* get() const {
+    if ((_StateBit & (MAT_3X3 | MAT_VALIDROT)) && (_StateBit & (MAT_PROJ | MAT_VALIDPROJ))) return _M;
+    return getFilled();
+  }
   uint32_t getStateBits() const { return _StateBit; }
   float getScaleUniform() const { return _Scale33; }
   bool hasScalePart() const { return (_StateBit & (MAT_SCALEUNI | MAT_SCALEANY)) != 0; }
@@ -72,6 +75,17 @@ class CMatrix4 {
 
   // The ordinary 4x4 product this x other.
   CMatrix4 operator*(const CMatrix4& other) const;
+  // *this = a * b without a temporary; either may be *this.
+  void setMul(const CMatrix4& a, const CMatrix4& b) {
+    if (this == &a || this == &b) {
+      *this = a * b;
+      return;
+    }
+    // The lazy parts whose storage already holds the identity.
+    const uint32_t rotIdentity = (_StateBit & (MAT_3X3 | MAT_VALIDROT)) == MAT_VALIDROT ? MAT_VALIDROT : 0;
+    const uint32_t projIdentity = (_StateBit & (MAT_PROJ | MAT_VALIDPROJ)) == MAT_VALIDPROJ ? MAT_VALIDPROJ : 0;
+    mulInto(a, b, rotIdentity | projIdentity);
+  }
   CMatrix4& operator*=(const CMatrix4& other) {
     *this = *this * other;
     return *this;
@@ -91,8 +105,13 @@ class CMatrix4 {
   enum TNoInit { NoInit };
   explicit CMatrix4(TNoInit) {}
   void copyFrom(const CMatrix4& other);
+  // The product into *this, which is neither a nor b.  `identityParts`
+  // (MAT_VALIDROT, MAT_VALIDPROJ) are parts whose storage in *this holds the
+  // identity: they stay valid where the product leaves that storage alone.
+  void mulInto(const CMatrix4& a, const CMatrix4& b, uint32_t identityParts);
   // Write the identity into a part whose storage is not kept.
   void fillRot() const;
+  const float* getFilled() const;
   void fillProj() const;
   void invertProjective();
   // Inverts the 3x3 part by cofactors; false when singular.

@@ -204,6 +204,27 @@ TEST(Matrix4, ProductsMatchReferenceWithTheirBits) {
     CMatrix4 acc = a;
     acc *= b;
     expectNear(acc, want, std::string(c.name) + " (*=)");
+    // setMul writes over what the target held: stale rotations, parts
+    // already filled with the identity, or one of its own operands.
+    const std::function<CMatrix4()> targets[] = {
+        [] { return CMatrix4(); },
+        [] { CMatrix4 m = rotZ(45, false); m.get(); return m; },
+        [] { CMatrix4 m = rotZ(45, false); m.identity(); m.get(); return m; },
+        [] { CMatrix4 m = frustum(); m.identity(); m.get(); m.setRot(CVector3f(0, 1, 0), CVector3f(-1, 0, 0), CVector3f(0, 0, 1)); return m; },
+    };
+    for (size_t t = 0; t < sizeof(targets) / sizeof(targets[0]); ++t) {
+      CMatrix4 into = targets[t]();
+      into.setMul(a, b);
+      const std::string name = std::string(c.name) + " (setMul into target " + std::to_string(t) + ")";
+      EXPECT_EQ(into.getStateBits() & ~uint32_t(CMatrix4::MAT_VALID), c.bits) << name;
+      EXPECT_FLOAT_EQ(into.getScaleUniform(), c.scale) << name;
+      expectNear(into, want, name);
+    }
+    CMatrix4 left = a, right = b;
+    left.setMul(left, b);
+    right.setMul(a, right);
+    expectNear(left, want, std::string(c.name) + " (setMul into a)");
+    expectNear(right, want, std::string(c.name) + " (setMul into b)");
   }
 }
 

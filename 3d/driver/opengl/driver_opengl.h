@@ -158,6 +158,7 @@ class CDriverGL : public IDriver {
   CMatrix4 _ViewMtx;
   CMatrix4 _SpecularTexMtx;
   CVector3f _CameraPosition;
+  bool _CameraAtOrigin = true;  // _CameraPosition is (+0, +0, +0): see setCameraPosition
   CMatrix4 _ModelViewMtx;
   // 9. Fog.
   bool _FogEnabled;
@@ -223,9 +224,12 @@ class CDriverGL : public IDriver {
   void setFillMode(TPolygonMode mode) override;
   TMessageBoxAnswer showMessageBox(const char* message, const char* title, TMessageBoxKind kind,
                                    TMessageBoxIcon icon) override;
-  uint32_t inlGetNumTextStages() { return std::min<uint32_t>(CDriverGL::getNumTextureStages(), MaxStages); }
+  // getNumTextureStages() without the call, clamped to the stages recorded here.
+  uint32_t inlGetNumTextStages() const { return std::min<uint32_t>(_Extensions.NumTextureStages, MaxStages); }
   // Textures.
-  bool activateTexture(uint32_t stage, ITexture* tex);
+  // The texture of a stage (null: untextured); nothing when it is already there.
+  bool activateTexture(uint32_t stage, ITexture* tex) { return tex == _StageTexture[stage] || bindStageTexture(stage, tex); }
+  bool bindStageTexture(uint32_t stage, ITexture* tex);
   void loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
   bool loadParts(ITexture& tex, CTextureDrvInfosGL& rec, bool upload);
   void forgetStage0();
@@ -237,7 +241,8 @@ class CDriverGL : public IDriver {
   void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
   void applyStageColor(uint32_t stage, CColorRGBA color);
   void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
-  void setupTextureStage(uint32_t stage, CMaterial& mat);
+  // Inline: defined in driver_opengl_material.cpp, its only caller (once per stage per draw).
+  inline void setupTextureStage(uint32_t stage, CMaterial& mat);
   void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
   void disableUserTextureMatrix();
   uint32_t beginPasses();
@@ -253,6 +258,8 @@ class CDriverGL : public IDriver {
   void computePerPixelLightingSupport();
   // Vertex arrays.
   bool isVertexProgramEnabled() const;
+  bool modelNeedsNoCameraShift(const CMatrix4& mtx) const;
+  void setCameraPosition(const CVector3f& pos);
   bool setupVBDrvInfos(CVertexBuffer& vb);
   void setupGlArrays();
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);

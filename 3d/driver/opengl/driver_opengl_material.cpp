@@ -173,14 +173,15 @@ void CDriverGL::applyStageColorIfChanged(uint32_t stage, CColorRGBA color) {
   if (_StageTexEnv[stage].Constant != color) applyStageColor(stage, color);
 }
 
-void CDriverGL::setupTextureStage(uint32_t stage, CMaterial& mat) {
-  ITexture* tex = mat.getTexture(stage);
+inline void CDriverGL::setupTextureStage(uint32_t stage, CMaterial& mat) {
+  // stage < inlGetNumTextStages() <= IDRV_MAT_MAXTEXTURES: the fields are read directly.
+  ITexture* tex = mat._StageTextures[stage];
   if (!tex) return;
   const CStageEnv& env = mat._StageEnvs[stage];
   applyStageEnvIfChanged(stage, env);
   applyStageColorIfChanged(stage, env.Constant);
   _StateCache.activeTextureARB(stage);
-  if (mat.getTexCoordGen(static_cast<int32_t>(stage))) {
+  if (mat._MatFlags & (IDRV_MATBIT_TEXGEN_0 << stage)) {
     _StateCache.enableTexGen(stage, true);
     _StateCache.setTexGenMode(stage, tex->isTextureCube() ? static_cast<GLenum>(GL_REFLECTION_MAP_ARB) : static_cast<GLenum>(GL_SPHERE_MAP));
   } else {
@@ -268,7 +269,7 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
       if (lm.Texture && !setupTexture(*lm.Texture)) return false;
   } else if (_CurrentShaderKind != CMaterial::ShaderPixelLightSpec) {
     for (uint32_t stage = 0; stage < numStages; ++stage) {
-      activateTexture(stage, mat.getTexture(stage));
+      activateTexture(stage, mat._StageTextures[stage]);
       setupTextureStage(stage, mat);
     }
   }
@@ -317,9 +318,9 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
   }
 
   if (_CurrentShaderKind != CMaterial::ShaderLightMap && _LightMapUVSetup) restoreLightMapUVRouting();
-  if (_CurrentShaderKind == CMaterial::ShaderNormal)
-    setupUserTextureMatrix(numStages, mat);
-  else
+  if (_CurrentShaderKind == CMaterial::ShaderNormal) {
+    if (_UserTexMatMask != 0 || (mat._MatFlags & IDRV_MATBIT_USER_TEXMAT_ALL) != 0) setupUserTextureMatrix(numStages, mat);
+  } else
     disableUserTextureMatrix();
   return true;
 }

@@ -13,6 +13,8 @@
 // Lacks: texture matrices (material code), vertex program tracking.
 #include "3d/driver/opengl/driver_opengl.h"
 
+#include <cmath>
+
 #include "misc/debug.h"
 
 namespace QX3D {
@@ -56,10 +58,16 @@ static CMatrix4 specularTexMatrix(const CMatrix4& view) {
   return changeOfBasisMtx() * rot;
 }
 
+void CDriverGL::setCameraPosition(const CVector3f& pos) {
+  _CameraPosition = pos;
+  _CameraAtOrigin = pos.x == 0.0f && pos.y == 0.0f && pos.z == 0.0f && !std::signbit(pos.x) &&
+                    !std::signbit(pos.y) && !std::signbit(pos.z);
+}
+
 void CDriverGL::setupViewMatrix(const CMatrix4& mtx) {
   _UserViewMtx = mtx;
   _ViewMtx = changeOfBasisMtx() * mtx;
-  _CameraPosition = CVector3f(0, 0, 0);
+  setCameraPosition(CVector3f(0, 0, 0));
   _LightSetupDirty = true;
   _ModelViewDirty = true;
   _SetupDirty = true;
@@ -70,7 +78,7 @@ void CDriverGL::setupCameraViewMatrix(const CMatrix4& mtx, const CVector3f& came
   _UserViewMtx = mtx;
   _ViewMtx = changeOfBasisMtx() * mtx;
   _ViewMtx.setPos(CVector3f(0, 0, 0));
-  _CameraPosition = cameraPos;
+  setCameraPosition(cameraPos);
   _LightSetupDirty = true;
   _ModelViewDirty = true;
   _SetupDirty = true;
@@ -81,10 +89,24 @@ void CDriverGL::setupModelMatrix(const CMatrix4& mtx) {
   ++_SetupModelMatrixCount;
   _ModelViewDirty = true;
   _SetupDirty = true;
+  if (modelNeedsNoCameraShift(mtx)) {
+    _ModelViewMtx.setMul(_ViewMtx, mtx);
+    return;
+  }
   CMatrix4 model = mtx;
   const CVector3f p = mtx.getPos();
   model.setPos(CVector3f(p.x - _CameraPosition.x, p.y - _CameraPosition.y, p.z - _CameraPosition.z));
-  _ModelViewMtx = _ViewMtx * model;
+  _ModelViewMtx.setMul(_ViewMtx, model);
+}
+
+// True when the camera-relative model matrix is the given one, bit for bit:
+// the camera is at +0 (subtracting it changes no value, not even the sign of
+// a zero) and the translation flag already says what setPos would.
+bool CDriverGL::modelNeedsNoCameraShift(const CMatrix4& mtx) const {
+  if (!_CameraAtOrigin) return false;
+  const CVector3f p = mtx.getPos();
+  const bool translated = !(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f);
+  return translated == ((mtx.getStateBits() & CMatrix4::MAT_TRANS) != 0);
 }
 
 void CDriverGL::multiplyModelMatrix(const CMatrix4& mtx) {
@@ -137,7 +159,7 @@ void CDriverGL::initPipelineState(uint32_t width, uint32_t height, bool textureC
   _ForceNormalize = false;
 
   _StateCache.forceDefaults(_Extensions.NbTextureStages);
-  _CameraPosition = CVector3f(0, 0, 0);
+  setCameraPosition(CVector3f(0, 0, 0));
 }
 
 }  // namespace QX3D

@@ -47,8 +47,7 @@ void CGLStateCache::setCap(bool& cached, bool enable, GLenum cap) {
     gl().glDisable(cap);
 }
 
-void CGLStateCache::setClient(bool& cached, bool enable, GLenum array) {
-  if (cached == enable) return;
+void CGLStateCache::sendClient(bool& cached, bool enable, GLenum array) {
   cached = enable;
   if (enable)
     gl().glEnableClientState(array);
@@ -61,39 +60,33 @@ void CGLStateCache::setColor(uint32_t& cached, uint32_t key, GLenum pname, const
   gl().glMaterialfv(GL_FRONT_AND_BACK, pname, color);
 }
 
-void CGLStateCache::enableZWrite(bool enable) {
-  if (_ZWriteEnabled == enable) return;
+void CGLStateCache::sendZWrite(bool enable) {
   _ZWriteEnabled = enable;
   gl().glDepthMask(enable ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE));
 }
 
-void CGLStateCache::blendFunc(GLenum src, GLenum dst) {
-  if (_BlendSrc == src && _BlendDst == dst) return;
+void CGLStateCache::sendBlendFunc(GLenum src, GLenum dst) {
   _BlendSrc = src;
   _BlendDst = dst;
   gl().glBlendFunc(src, dst);
 }
 
-void CGLStateCache::depthFunc(GLenum func) {
-  if (_DepthFunc == func) return;
+void CGLStateCache::sendDepthFunc(GLenum func) {
   _DepthFunc = func;
   gl().glDepthFunc(func);
 }
 
-void CGLStateCache::alphaFunc(float threshold) {
-  if (_AlphaThreshold == threshold) return;
+void CGLStateCache::sendAlphaFunc(float threshold) {
   _AlphaThreshold = threshold;
   gl().glAlphaFunc(GL_GREATER, threshold);
 }
 
-void CGLStateCache::setShininess(float shininess) {
-  if (_Shininess == shininess) return;
+void CGLStateCache::sendShininess(float shininess) {
   _Shininess = shininess;
   gl().glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
 }
 
-void CGLStateCache::enableVertexColorLighted(bool enable) {
-  if (_VertexColorLighted == enable) return;
+void CGLStateCache::sendVertexColorLighted(bool enable) {
   _VertexColorLighted = enable;
   if (enable) {
     gl().glEnable(GL_COLOR_MATERIAL);
@@ -108,13 +101,12 @@ void CGLStateCache::enableVertexColorLighted(bool enable) {
   }
 }
 
-void CGLStateCache::setDepthRange(float znear) {
-  if (_DepthRangeNear == znear) return;
+void CGLStateCache::sendDepthRange(float znear) {
   _DepthRangeNear = znear;
   gl().glDepthRange(znear, double(znear) + 1.0);
 }
 
-void CGLStateCache::enableTexGen(uint32_t stage, bool enable) {
+void CGLStateCache::sendTexGen(uint32_t stage, bool enable) {
   if (stage >= MaxStages) {
     qxAssert(stage < MaxStages);
     return;
@@ -132,7 +124,7 @@ void CGLStateCache::enableTexGen(uint32_t stage, bool enable) {
   }
 }
 
-void CGLStateCache::setTexGenMode(uint32_t stage, GLenum mode) {
+void CGLStateCache::sendTexGenMode(uint32_t stage, GLenum mode) {
   if (stage >= MaxStages) {
     qxAssert(stage < MaxStages);
     return;
@@ -144,9 +136,8 @@ void CGLStateCache::setTexGenMode(uint32_t stage, GLenum mode) {
   gl().glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GLint(mode));
 }
 
-void CGLStateCache::setTextureMode(TTextureMode mode) {
+void CGLStateCache::sendTextureMode(TTextureMode mode) {
   TTextureMode& current = _TextureMode[_ActiveTexture];
-  if (current == mode) return;
   // Old target off.
   if (current == Texture2D)
     gl().glDisable(GL_TEXTURE_2D);
@@ -164,36 +155,32 @@ void CGLStateCache::setTextureMode(TTextureMode mode) {
   current = mode;
 }
 
-void CGLStateCache::activeTextureARB(uint32_t stage) {
+void CGLStateCache::sendActiveTexture(uint32_t stage) {
   if (stage >= MaxStages) {
     qxAssert(stage < MaxStages);
     return;
   }
-  if (_ActiveTexture == stage) return;
   _ActiveTexture = stage;
-  if (gl().glActiveTextureARB) gl().glActiveTextureARB(GL_TEXTURE0_ARB + stage);
+  CGlEntryTable& g = gl();
+  if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
 }
 
-void CGLStateCache::clientActiveTextureARB(uint32_t stage) {
+void CGLStateCache::sendClientActiveTexture(uint32_t stage) {
   if (stage >= MaxStages) {
     qxAssert(stage < MaxStages);
     return;
   }
-  if (_ActiveClientTexture == stage) return;
   _ActiveClientTexture = stage;
-  if (gl().glClientActiveTextureARB) gl().glClientActiveTextureARB(GL_TEXTURE0_ARB + stage);
+  CGlEntryTable& g = gl();
+  if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB + stage);
 }
 
-void CGLStateCache::enableTexCoordArray(bool enable) {
-  setClient(_TexCoordArrayEnabled[_ActiveClientTexture], enable, GL_TEXTURE_COORD_ARRAY);
-}
-
-void CGLStateCache::enableVertexAttribArray(uint32_t index, bool enable) {
+void CGLStateCache::sendVertexAttribArray(uint32_t index, bool enable) {
   if (index >= MaxVertexAttribs) {
     qxAssert(index < MaxVertexAttribs);
     return;
   }
-  setClient(_VertexAttribArrayEnabled[index], enable, GL_VERTEX_ATTRIB_ARRAY0_NV + index);
+  sendClient(_VertexAttribArrayEnabled[index], enable, GL_VERTEX_ATTRIB_ARRAY0_NV + index);
 }
 
 void CGLStateCache::forceDefaults(uint32_t numStages) {

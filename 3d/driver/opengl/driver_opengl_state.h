@@ -57,12 +57,20 @@ class CGLStateCache {
   void enableLighting(bool enable) {
     if (_LightingEnabled != enable) setCap(_LightingEnabled, enable, GL_LIGHTING);
   }
-  void enableZWrite(bool enable);
+  void enableZWrite(bool enable) {
+    if (_ZWriteEnabled != enable) sendZWrite(enable);
+  }
   // Sent when either factor differs; both are stored.
-  void blendFunc(GLenum src, GLenum dst);
-  void depthFunc(GLenum func);
+  void blendFunc(GLenum src, GLenum dst) {
+    if (_BlendSrc != src || _BlendDst != dst) sendBlendFunc(src, dst);
+  }
+  void depthFunc(GLenum func) {
+    if (_DepthFunc != func) sendDepthFunc(func);
+  }
   // glAlphaFunc(GL_GREATER, threshold).
-  void alphaFunc(float threshold);
+  void alphaFunc(float threshold) {
+    if (_AlphaThreshold != threshold) sendAlphaFunc(threshold);
+  }
 
   // Material colours of both faces: `key` is the packed colour, `color` the
   // four floats sent when the key changes.
@@ -78,21 +86,35 @@ class CGLStateCache {
   void setSpecular(uint32_t key, const float color[4]) {
     if (_SpecularKey != key) setColor(_SpecularKey, key, GL_SPECULAR, color);
   }
-  void setShininess(float shininess);
+  void setShininess(float shininess) {
+    if (_Shininess != shininess) sendShininess(shininess);
+  }
   // Colour material tracking the diffuse colour.  Turning it off re-sends the
   // cached diffuse colour, which colour material overwrote.
-  void enableVertexColorLighted(bool enable);
+  void enableVertexColorLighted(bool enable) {
+    if (_VertexColorLighted != enable) sendVertexColorLighted(enable);
+  }
 
   // glDepthRange(znear, znear + 1); OpenGL clamps the far value to 1.
-  void setDepthRange(float znear);
+  void setDepthRange(float znear) {
+    if (_DepthRangeNear != znear) sendDepthRange(znear);
+  }
 
   // Texture generation of S, T and R.  `stage` selects the cached entry; the
   // calls act on the active unit, so call activeTextureARB(stage) first.
-  void enableTexGen(uint32_t stage, bool enable);
-  void setTexGenMode(uint32_t stage, GLenum mode);
+  void enableTexGen(uint32_t stage, bool enable) {
+    if (stage >= MaxStages || _TexGenEnabled[stage] != enable) sendTexGen(stage, enable);
+  }
+  void setTexGenMode(uint32_t stage, GLenum mode) {
+    if (stage >= MaxStages || _TexGenMode[stage] != mode) sendTexGenMode(stage, mode);
+  }
   // The texture target enabled on the active stage.
-  void setTextureMode(TTextureMode mode);
-  void activeTextureARB(uint32_t stage);
+  void setTextureMode(TTextureMode mode) {
+    if (_TextureMode[_ActiveTexture] != mode) sendTextureMode(mode);
+  }
+  void activeTextureARB(uint32_t stage) {
+    if (_ActiveTexture != stage) sendActiveTexture(stage);
+  }
 
   void enableVertexArray(bool enable) { setClient(_VertexArrayEnabled, enable, GL_VERTEX_ARRAY); }
   void enableNormalArray(bool enable) { setClient(_NormalArrayEnabled, enable, GL_NORMAL_ARRAY); }
@@ -100,10 +122,16 @@ class CGLStateCache {
   void enableSecondaryColorArray(bool enable) {
     setClient(_SecondaryColorArrayEnabled, enable, GL_SECONDARY_COLOR_ARRAY_EXT);
   }
-  void clientActiveTextureARB(uint32_t stage);
+  void clientActiveTextureARB(uint32_t stage) {
+    if (_ActiveClientTexture != stage) sendClientActiveTexture(stage);
+  }
   // For the client active stage.
-  void enableTexCoordArray(bool enable);
-  void enableVertexAttribArray(uint32_t index, bool enable);
+  void enableTexCoordArray(bool enable) {
+    setClient(_TexCoordArrayEnabled[_ActiveClientTexture], enable, GL_TEXTURE_COORD_ARRAY);
+  }
+  void enableVertexAttribArray(uint32_t index, bool enable) {
+    if (index >= MaxVertexAttribs || _VertexAttribArrayEnabled[index] != enable) sendVertexAttribArray(index, enable);
+  }
 
   // Cached values, for the driver's own decisions and for tests.
   bool isBlendEnabled() const { return _BlendEnabled; }
@@ -119,9 +147,27 @@ class CGLStateCache {
   bool isTexCoordArrayEnabled(uint32_t stage) const { return stage < MaxStages && _TexCoordArrayEnabled[stage]; }
 
  private:
+  // The setters above compare inline; these store the new value and call
+  // OpenGL (the index checks are theirs too).
   void setCap(bool& cached, bool enable, GLenum cap);
-  void setClient(bool& cached, bool enable, GLenum array);
+  void setClient(bool& cached, bool enable, GLenum array) {
+    if (cached != enable) sendClient(cached, enable, array);
+  }
+  void sendClient(bool& cached, bool enable, GLenum array);
   void setColor(uint32_t& cached, uint32_t key, GLenum pname, const float color[4]);
+  void sendZWrite(bool enable);
+  void sendBlendFunc(GLenum src, GLenum dst);
+  void sendDepthFunc(GLenum func);
+  void sendAlphaFunc(float threshold);
+  void sendShininess(float shininess);
+  void sendVertexColorLighted(bool enable);
+  void sendDepthRange(float znear);
+  void sendTexGen(uint32_t stage, bool enable);
+  void sendTexGenMode(uint32_t stage, GLenum mode);
+  void sendTextureMode(TTextureMode mode);
+  void sendActiveTexture(uint32_t stage);
+  void sendClientActiveTexture(uint32_t stage);
+  void sendVertexAttribArray(uint32_t index, bool enable);
 
   bool _BlendEnabled;
   bool _CullFaceEnabled;

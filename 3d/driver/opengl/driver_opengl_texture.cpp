@@ -496,8 +496,7 @@ static void updateSampler(GLenum target, GLenum pname, T wanted, T& cached, uint
   gl().glTexParameteri(target, pname, static_cast<GLint>(glValue));
 }
 
-bool CDriverGL::activateTexture(uint32_t stage, ITexture* tex) {
-  if (tex == _StageTexture[stage]) return true;
+bool CDriverGL::bindStageTexture(uint32_t stage, ITexture* tex) {
   _StateCache.activeTextureARB(stage);
   if (!tex) {
     _StageTextureGL[stage] = nullptr;

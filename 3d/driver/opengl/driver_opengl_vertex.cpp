@@ -22,9 +22,17 @@ void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
   NumVertices = vb.getNumVertices();
   const uint8_t* data = vb.getVertexData();
   // Present values only, lowest first (the format bits say which: no checks needed).
+  if (!data) {
+    for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
+      const uint32_t v = static_cast<uint32_t>(__builtin_ctz(bits));
+      ValuePtr[v] = nullptr;
+      Type[v] = vb._Type[v];
+    }
+    return;
+  }
   for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
     const uint32_t v = static_cast<uint32_t>(__builtin_ctz(bits));
-    ValuePtr[v] = data ? data + vb._Offset[v] : nullptr;
+    ValuePtr[v] = data + vb._Offset[v];
     Type[v] = vb._Type[v];
   }
 }
@@ -136,7 +144,8 @@ void CDriverGL::setupGlArrays() {
   } else {
     _StateCache.enableColorArray(false);
   }
-  for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) bindStageUVArray(s, vb, s);
+  const uint32_t numStages = inlGetNumTextStages();
+  for (uint32_t s = 0; s < numStages; ++s) bindStageUVArray(s, vb, s);
   _LightMapUVSetup = false;
 }
 
@@ -156,9 +165,10 @@ bool CDriverGL::render(CIndexBlock& block, CMaterial& mat) {
   const uint32_t tris = block.getNumTri(), quads = block.getNumQuad(), lines = block.getNumLine();
   for (uint32_t p = 0; p < n; ++p) {
     preparePass(p);
-    if (tris) gl().glDrawElements(GL_TRIANGLES, 3 * tris, GL_UNSIGNED_INT, block.getTriPointer());
-    if (quads) gl().glDrawElements(GL_QUADS, 4 * quads, GL_UNSIGNED_INT, block.getQuadPointer());
-    if (lines) gl().glDrawElements(GL_LINES, 2 * lines, GL_UNSIGNED_INT, block.getLinePointer());
+    CGlEntryTable& g = gl();
+    if (tris) g.glDrawElements(GL_TRIANGLES, 3 * tris, GL_UNSIGNED_INT, block.getTriPointer());
+    if (quads) g.glDrawElements(GL_QUADS, 4 * quads, GL_UNSIGNED_INT, block.getQuadPointer());
+    if (lines) g.glDrawElements(GL_LINES, 2 * lines, GL_UNSIGNED_INT, block.getLinePointer());
   }
   endPasses();
   _PrimitiveCountersIn.NLines += lines;
