@@ -11,6 +11,9 @@
 //      through the same null table.
 //
 // Run: tools/wine-run build/bin/driver_opengl_frame_bench.exe
+// (QX_BENCH_SPLIT=1 adds the time of each draw-path operation alone).  The
+// bench is platform-free, so the native build has it too, for profilers:
+//   valgrind --tool=callgrind build-native/bin/driver_opengl_frame_bench
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -292,7 +295,10 @@ int main() {
     std::vector<std::function<void()>> calls = Captured;
     installGlTable(&NullTable);
     QXBENCH::COptions o;
-    o.Repetitions = 21;
+    // A frame is a fraction of a millisecond: each repetition times 20 of
+    // them, so that scheduler noise under Wine weighs less on the medians.
+    o.Repetitions = 31;
+    o.Inner = 20;
     double ratio = QXBENCH::compare(
         "frame CPU time (null entry table)", "driver", [&] { frame.render(rig.Drv); }, "replay",
         [&] {
@@ -301,13 +307,13 @@ int main() {
         o);
     std::vector<double> times;
     auto driverFrame = [&] { frame.render(rig.Drv); };
-    for (int r = 0; r < 21; ++r) times.push_back(QXBENCH::timeOnce(driverFrame, 1));
+    for (int r = 0; r < o.Repetitions; ++r) times.push_back(QXBENCH::timeOnce(driverFrame, o.Inner));
     std::printf("Driver time per render: %.2f us; %u calls replayed per frame; driver / replay %.2f\n",
                 QXBENCH::median(times) * 1e6 / frame.Draws.size(), unsigned(calls.size()), ratio);
     if (getenv("QX_BENCH_SPLIT")) {
       auto part = [&](const char* what, std::function<void()> f) {
         std::vector<double> t;
-        for (int r = 0; r < 21; ++r) t.push_back(QXBENCH::timeOnce(f, 1));
+        for (int r = 0; r < o.Repetitions; ++r) t.push_back(QXBENCH::timeOnce(f, o.Inner));
         std::printf("  %-28s %.2f us per draw\n", what, QXBENCH::median(t) * 1e6 / frame.Draws.size());
       };
       part("setupModelMatrix", [&] { for (auto& d : frame.Draws) rig.Drv.setupModelMatrix(d.Model); });

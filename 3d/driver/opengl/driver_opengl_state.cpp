@@ -111,7 +111,6 @@ void CGLStateCache::sendTexGen(uint32_t stage, bool enable) {
     qxAssert(stage < MaxStages);
     return;
   }
-  if (_TexGenEnabled[stage] == enable) return;
   _TexGenEnabled[stage] = enable;
   if (enable) {
     gl().glEnable(GL_TEXTURE_GEN_S);
@@ -129,7 +128,6 @@ void CGLStateCache::sendTexGenMode(uint32_t stage, GLenum mode) {
     qxAssert(stage < MaxStages);
     return;
   }
-  if (_TexGenMode[stage] == mode) return;
   _TexGenMode[stage] = mode;
   gl().glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GLint(mode));
   gl().glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GLint(mode));
