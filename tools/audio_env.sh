@@ -8,6 +8,18 @@
 #   QX_AUDIO_OFF=1 no server at all (see the end of this file).
 # Exports PULSE_SERVER and XDG_RUNTIME_DIR, and QX_AUDIO_PID when this call
 # started the server.
+# The same as env.sh's, for callers that source this file alone.
+if ! declare -F qx_close_fds >/dev/null; then
+  qx_close_fds() {
+    local fd
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null
+    done
+    return 0
+  }
+fi
+
 qx_audio_start() {
   local dir="$1"
   mkdir -p "$dir/runtime" && chmod 700 "$dir" "$dir/runtime"
@@ -29,11 +41,15 @@ qx_audio_start() {
   fi
   rm -f "$dir/pulse.sock"
   # setsid: the server outlives the shell that started it.
-  HOME="$dir" setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --disallow-exit --disable-shm=true \
-    -L "module-null-sink sink_name=cap format=float32le rate=48000 channels=2" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock" \
-    </dev/null >"$dir/pulseaudio.log" 2>&1 {_qx_audio_lock}>&- &
+  # It holds none of the caller's files either (see qx_close_fds in env.sh).
+  (
+    qx_close_fds
+    HOME="$dir" exec setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+      --disallow-exit --disable-shm=true \
+      -L "module-null-sink sink_name=cap format=float32le rate=48000 channels=2" \
+      -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock" \
+      </dev/null >"$dir/pulseaudio.log" 2>&1
+  ) &
   QX_AUDIO_PID=$!
   export QX_AUDIO_PID
   local _ up=1

@@ -11,13 +11,28 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
 export WINEPREFIX="${QX_WINEPREFIX:-$HOME/.wine-qx}"
 
+# Daemons started here (Xvfb, the wineserver and Wine's own services, the
+# sound server) must hold none of the caller's files: a pipe they inherit
+# would stay open after the caller ends, and whoever reads it (CTest, a CI
+# runner) would wait for ever.  Run in a subshell: closes every descriptor
+# above 2.
+qx_close_fds() {
+  local fd
+  for fd in /proc/$BASHPID/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] 2>/dev/null && eval "exec $fd>&-" 2>/dev/null
+  done
+  return 0
+}
+
 if [ -z "$DISPLAY" ]; then
   _qx_disp=97
   while [ -e "/tmp/.X${_qx_disp}-lock" ] && ! kill -0 "$(cat /tmp/.X${_qx_disp}-lock 2>/dev/null | tr -d ' ')" 2>/dev/null; do
     rm -f "/tmp/.X${_qx_disp}-lock" "/tmp/.X11-unix/X${_qx_disp}"
   done
   if ! [ -e "/tmp/.X${_qx_disp}-lock" ]; then
-    (Xvfb ":${_qx_disp}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
+    rm -f "/tmp/.X11-unix/X${_qx_disp}"
+    (qx_close_fds; exec setsid Xvfb ":${_qx_disp}" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1) &
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${_qx_disp}" ] && break; sleep 0.1; done
   fi
   export DISPLAY=":${_qx_disp}"
@@ -25,14 +40,17 @@ fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "env: creating Wine prefix $WINEPREFIX" >&2
-  wineboot -i >/dev/null 2>&1
+  (qx_close_fds; exec wineboot -i </dev/null >/dev/null 2>&1)
   wineserver -w
 fi
 if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  (qx_close_fds; exec wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1)
   wineserver -w
 fi
-# A persistent server for this prefix (a second one just exits).
-(wineserver -p >/dev/null 2>&1 &)
+# A persistent server for this prefix (a second one just exits), and Wine's
+# services started now, by a program of our own, rather than by the first
+# test that runs.
+(qx_close_fds; exec setsid wineserver -p </dev/null >/dev/null 2>&1) &
+(qx_close_fds; exec wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1)
 source "$_qx_root/tools/audio_env.sh"  # a private PulseAudio server with a null sink
 export QX_ENV_READY=1
