@@ -80,6 +80,8 @@ class CReportDriver {
   }
   // Number of report windows seen so far.
   int windowsSeen() const { return _Seen; }
+  // GetTickCount() when the first window was acted on (0: not yet).
+  DWORD firstActionAt() const { return _FirstActionAt; }
   // Watches the windows of another process (a child) instead of this one's.
   void watchProcess(DWORD pid) { _Process = pid; }
 
@@ -91,6 +93,7 @@ class CReportDriver {
       HWND w = reportWindow(_Process);
       if (w && w != acted) {
         ++_Seen;
+        if (_Seen == 1) _FirstActionAt = GetTickCount();
         if (_Seen == 1 && _Action) {
           _Action(w);
         } else {
@@ -112,6 +115,7 @@ class CReportDriver {
   std::atomic<DWORD> _Process;
   std::atomic<bool> _Stop{false};
   std::atomic<int> _Seen{0};
+  std::atomic<DWORD> _FirstActionAt{0};
   std::thread _Thread;
 };
 

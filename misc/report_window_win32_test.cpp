@@ -64,9 +64,11 @@ TEST(ReportWindow, Answers) {
         pressEscape(c.EscapeOnBody ? childControl(w, "Edit", nullptr) : w);
     });
     bool ignore = false;
-    DWORD start = GetTickCount();
     EXPECT_EQ(show("answers", "", true, 2, true, 2, true, ignore), c.Answer) << (c.Press ? c.Press : "Escape");
-    EXPECT_LT(GetTickCount() - start, 4000u) << "the window was closed by the watchdog";
+    // The watchdog would close the window 5 s after the action; the first
+    // window of a fresh desktop may take seconds to appear, so time from the action.
+    ASSERT_NE(driver.firstActionAt(), 0u);
+    EXPECT_LT(GetTickCount() - driver.firstActionAt(), 4000u) << "the window was closed by the watchdog";
     EXPECT_EQ(driver.windowsSeen(), 1);
     EXPECT_FALSE(ignore);
   }
