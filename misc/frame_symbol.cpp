@@ -86,6 +86,20 @@ class CStackArguments {
   IMemoryReader& _Memory;
 };
 
+// Appends one character of a quoted string to `out` (which starts with the
+// opening quote), line feed, carriage return and tab as two-character escapes;
+// false, with nothing written, when it would pass the length limit.
+static bool appendQuotedChar(std::string& out, char c) {
+  const char* escape = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+  size_t width = escape ? 2 : 1;
+  if (out.size() - 1 + width > MaxQuotedChars) return false;
+  if (escape)
+    out += escape;
+  else
+    out += c;
+  return true;
+}
+
 // The text of a std::string object at `address`: its character pointer and
 // length lead the object.
 std::string quotedStringObject(uint32_t address, IMemoryReader& memory) {
@@ -97,13 +111,7 @@ std::string quotedStringObject(uint32_t address, IMemoryReader& memory) {
   for (uint32_t i = 0; i < length; ++i) {
     char c;
     if (!memory.read(head[0] + i, &c, 1)) return hexValue(address);
-    const char* escape = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
-    size_t width = escape ? 2 : 1;
-    if (out.size() - 1 + width > MaxQuotedChars) break;
-    if (escape)
-      out += escape;
-    else
-      out += c;
+    if (!appendQuotedChar(out, c)) break;
   }
   return out + "\"";
 }
@@ -156,13 +164,7 @@ std::string quotedText(uint32_t address, IMemoryReader& memory) {
     char c;
     if (!memory.read(a, &c, 1)) return hexValue(address);
     if (c == '\0') break;
-    const char* escape = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
-    size_t width = escape ? 2 : 1;
-    if (out.size() - 1 + width > MaxQuotedChars) break;
-    if (escape)
-      out += escape;
-    else
-      out += c;
+    if (!appendQuotedChar(out, c)) break;
   }
   return out + "\"";
 }
