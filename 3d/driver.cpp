@@ -27,24 +27,30 @@ CTexDrvShare::CTexDrvShare(IDriver* driver) : _Driver(driver) {
 }
 
 CTexDrvShare::~CTexDrvShare() {
-  _Driver->_TexDrvShares.erase(_DriverPosition);
+  if (_Driver) _Driver->_TexDrvShares.erase(_DriverPosition);
   _TexDrvInfos.release();
 }
 
 IShader::IShader(IDriver* driver) : _Driver(driver) {
   _DriverPosition = _Driver->_Shaders.insert(_Driver->_Shaders.end(), this);
 }
-IShader::~IShader() { _Driver->_Shaders.erase(_DriverPosition); }
+IShader::~IShader() {
+  if (_Driver) _Driver->_Shaders.erase(_DriverPosition);
+}
 
 IVBDrvInfos::IVBDrvInfos(IDriver* driver) : _Driver(driver) {
   _DriverPosition = _Driver->_VBDrvInfos.insert(_Driver->_VBDrvInfos.end(), this);
 }
-IVBDrvInfos::~IVBDrvInfos() { _Driver->_VBDrvInfos.erase(_DriverPosition); }
+IVBDrvInfos::~IVBDrvInfos() {
+  if (_Driver) _Driver->_VBDrvInfos.erase(_DriverPosition);
+}
 
 IVertexProgramDrvInfos::IVertexProgramDrvInfos(IDriver* driver) : _Driver(driver) {
   _DriverPosition = _Driver->_VtxPrgDrvInfos.insert(_Driver->_VtxPrgDrvInfos.end(), this);
 }
-IVertexProgramDrvInfos::~IVertexProgramDrvInfos() { _Driver->_VtxPrgDrvInfos.erase(_DriverPosition); }
+IVertexProgramDrvInfos::~IVertexProgramDrvInfos() {
+  if (_Driver) _Driver->_VtxPrgDrvInfos.erase(_DriverPosition);
+}
 
 std::string getTextureShareName(const ITexture& tex) {
   std::string key = tex.getShareName();
@@ -70,18 +76,34 @@ IDriver::~IDriver() {
   qxAssert(_VtxPrgDrvInfos.size()==0);
 }
 
+// Takes `rec` out of its driver list.  A record that an engine object still
+// holds stays that object's, detached (its _Driver null), and goes when the
+// object drops it; one that nobody holds goes now.
+template <class TRecord>
+static void detachRecord(std::list<TRecord*>& list, TRecord* rec) {
+  list.pop_front();
+  rec->_Driver = nullptr;
+  if (rec->getRefCount() == 0) delete rec;
+}
+
 bool IDriver::release() {
-  // A texture link's destructor erases its own node and releases its record;
-  // a record whose last reference goes erases its own map entry.
-  while (!_TexDrvShares.empty()) delete _TexDrvShares.front();
+  // Records are detached, not deleted under their owners: an engine that drops
+  // its textures, materials, vertex buffers or vertex programs after release
+  // frees each once.  A texture link lets its record go now; a record whose
+  // last reference goes erases its own map entry.
+  while (!_TexDrvShares.empty()) {
+    CTexDrvShare* share = _TexDrvShares.front();
+    share->_TexDrvInfos.release();
+    detachRecord(_TexDrvShares, share);
+  }
   {
     QXMISC::CScopedLock lock(_SyncTexDrvInfos.mutex());
     TTexDrvInfoPtrMap& rTexDrvInfos = _SyncTexDrvInfos.value();
     qxAssert(rTexDrvInfos.empty());
   }
-  while (!_Shaders.empty()) delete _Shaders.front();
-  while (!_VBDrvInfos.empty()) delete _VBDrvInfos.front();
-  while (!_VtxPrgDrvInfos.empty()) delete _VtxPrgDrvInfos.front();
+  while (!_Shaders.empty()) detachRecord(_Shaders, _Shaders.front());
+  while (!_VBDrvInfos.empty()) detachRecord(_VBDrvInfos, _VBDrvInfos.front());
+  while (!_VtxPrgDrvInfos.empty()) detachRecord(_VtxPrgDrvInfos, _VtxPrgDrvInfos.front());
   return true;
 }
 

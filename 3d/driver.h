@@ -5,7 +5,11 @@
 // vertex-buffer records, vertex-program records), the texture-sharing map under
 // its lock "IDriver::_SyncTexDrvInfos", and the polygon mode.  Records are owned
 // by engine objects through CStrongPtr; each record unlinks itself from its
-// driver in its destructor, and release() deletes what is still registered.
+// driver in its destructor.  release() empties the lists: a record nobody
+// holds is deleted, one an engine object still holds is detached (its _Driver
+// set to null) and freed when its owner drops it, so owners may go in any
+// order.  A detached record's destructor touches neither the driver nor
+// OpenGL: the context that held its objects is gone with release.
 //
 // The order of the virtual operations below is part of the interface.
 #pragma once
@@ -102,7 +106,11 @@ std::string getTextureShareName(const ITexture& tex);
 class IDriver : public QXMISC::CRefCount {
  public:
   typedef void* TWindowHandle;  // a Win32 HWND
-  typedef long (*TMessageForwarder)(void* hwnd, unsigned msg, uintptr_t wParam, intptr_t lParam);
+  // The function getMessageForwarder hands out (plain C calling convention):
+  // an engine that owns its window calls it from its window procedure with
+  // the driver, the window and the message's msg, wParam and lParam.
+  typedef void (*TMessageForwarder)(IDriver* driver, TWindowHandle hwnd, uint32_t msg, uintptr_t wParam,
+                                    intptr_t lParam);
 
   IDriver();
   virtual ~IDriver();
@@ -114,7 +122,7 @@ class IDriver : public QXMISC::CRefCount {
   virtual void disableTextureShaderExtension() = 0;
   virtual bool setDisplay(TWindowHandle wnd, const CDisplayMode& mode) = 0;
   virtual TWindowHandle getWindowHandle() = 0;
-  virtual void* getMessageForwarder() = 0;
+  virtual TMessageForwarder getMessageForwarder() = 0;
   virtual bool makeContextCurrent() = 0;
   virtual uint32_t getNumTextureStages() = 0;
   virtual bool textureExists(const ITexture& tex);

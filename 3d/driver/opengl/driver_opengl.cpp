@@ -30,7 +30,14 @@ CDriverGL::~CDriverGL() {
 }
 
 bool CDriverGL::release() {
-  if (!_DisplayReady) return true;
+  if (!_DisplayReady) {
+    // A setDisplay that threw (EBadDisplay) left its context and window.
+    if (_RenderContext || _WindowHandle || _PBufferHandle) {
+      releaseDisplay();
+      _RenderContext = _DeviceContext = _WindowHandle = _PBufferHandle = nullptr;
+    }
+    return true;
+  }
   // Textures the driver holds itself go first, while their links still exist.
   _TexturesUsedThisFrame.clear();
   for (uint32_t& known : _StageEnvKnown) known = 0;  // the next context holds nothing known
@@ -42,6 +49,10 @@ bool CDriverGL::release() {
   _PBufferHandle = nullptr;
   return true;
 }
+
+// The window's user data slot (GWLP_USERDATA), where the driver keeps its
+// address for the window procedure.
+static const int32_t WindowUserData = -21;
 
 void CDriverGL::releaseDisplay() {
   CGlEntryTable& g = gl();
@@ -55,9 +66,14 @@ void CDriverGL::releaseDisplay() {
     return;
   }
   if (_RenderContext) g.wglDeleteContext(_RenderContext);
-  if (_WindowHandle && _DeviceContext) {
-    g.ReleaseDC(_WindowHandle, _DeviceContext);
-    if (_OwnsWindow) g.DestroyWindow(_WindowHandle);
+  if (_WindowHandle) {
+    if (_DeviceContext) g.ReleaseDC(_WindowHandle, _DeviceContext);
+    if (_OwnsWindow) {
+      // Its messages must no longer reach this driver, even if the window
+      // outlived the call.
+      g.SetWindowLongA(_WindowHandle, WindowUserData, 0);
+      g.DestroyWindow(_WindowHandle);
+    }
   }
   if (_ScreenModeChanged) {
     g.ChangeDisplaySettingsA(_SavedDisplayMode, 0);

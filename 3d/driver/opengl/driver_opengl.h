@@ -35,7 +35,7 @@ class CDriverGL : public IDriver {
   void disableTextureShaderExtension() override;
   bool setDisplay(TWindowHandle wnd, const CDisplayMode& mode) override;
   TWindowHandle getWindowHandle() override;
-  void* getMessageForwarder() override;
+  TMessageForwarder getMessageForwarder() override;
   bool makeContextCurrent() override;
   uint32_t getNumTextureStages() override;
   IEventEmitter* getEventEmitter() override;

@@ -7,7 +7,7 @@ namespace QX3D {
 
 bool CDriverGL::init() { return false; }
 
-void* CDriverGL::getMessageForwarder() { return nullptr; }
+IDriver::TMessageForwarder CDriverGL::getMessageForwarder() { return nullptr; }
 
 bool CDriverGL::setDisplay(TWindowHandle /*wnd*/, const CDisplayMode& /*mode*/) {
   qxWarning("CDriverGL::setDisplay: no window system on this platform");

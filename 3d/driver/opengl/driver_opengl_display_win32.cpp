@@ -64,7 +64,7 @@ bool CDriverGL::init() {
   return true;
 }
 
-void* CDriverGL::getMessageForwarder() { return reinterpret_cast<void*>(&forwardMessage); }
+IDriver::TMessageForwarder CDriverGL::getMessageForwarder() { return &forwardMessage; }
 
 // ---- setDisplay ----
 
@@ -305,7 +305,15 @@ static void initDisplayState(CDriverGL& d, const CDisplayMode& mode) {
 bool CDriverGL::setDisplay(TWindowHandle wnd, const CDisplayMode& mode) {
   _RenderToPBuffer = mode.OffScreen;
   clearHandles(*this);
-  if (mode.OffScreen ? !setDisplayOffScreen(*this, mode) : !setDisplayOnScreen(*this, wnd, mode)) return false;
+  if (mode.OffScreen) {
+    if (!setDisplayOffScreen(*this, mode)) return false;
+  } else if (!setDisplayOnScreen(*this, wnd, mode)) {
+    // Nothing of a failed display may outlive it: the window would keep the
+    // driver's address after the driver is gone.
+    releaseDisplay();
+    clearHandles(*this);
+    return false;
+  }
 
   installEmitters(*this);
   registerGlExtensions(_Extensions);

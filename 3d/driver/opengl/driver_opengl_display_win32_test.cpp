@@ -14,6 +14,7 @@
 
 #include "3d/bad_display.h"
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "misc/event_server.h"
 #include "misc/win_event_emitter.h"
@@ -22,6 +23,28 @@ namespace QX3D {
 namespace {
 
 const CDisplayMode OffScreen(256, 128, 32, true, true);
+
+// A driver calling Mesa through the recording stand-in, optionally with the
+// OpenGL extension string claimed; the recorder outlives the driver.
+struct CRecordedDriver {
+  CGlRecorder Rec;
+  CDriverGL Drv;
+  explicit CRecordedDriver(const char* glExtensions = nullptr) {
+    Rec.forwardTo(&realGlTable());
+    if (glExtensions) Rec.claimString(GL_EXTENSIONS, glExtensions);
+    Rec.install();
+    Drv.init();
+  }
+};
+
+// The screen's current mode.
+DEVMODEA currentMode() {
+  DEVMODEA mode;
+  std::memset(&mode, 0, sizeof(mode));
+  mode.dmSize = sizeof(mode);
+  EXPECT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+  return mode;
+}
 
 TEST(Display, PixelBufferOnMesa) {
   CDriverGL drv;
@@ -79,25 +102,33 @@ TEST(Display, WindowClientAreaIsTheRequestedSize) {
 TEST(Display, OffScreenFailuresFreeInReverseOrder) {
   const std::set<std::string> freeing = {"wglDeleteContext", "wglReleasePbufferDCARB", "wglDestroyPbufferARB",
                                          "ReleaseDC", "DestroyWindow"};
+  const std::string P = "CDriverGL::setDisplay: ";
   const struct {
     const char* Step;
     int Occurrence;
     std::vector<std::string> Freed;  // names of the freeing calls after the failure
+    std::string Warning;             // the lines, or their start when they end in a system code
   } cases[] = {
-      {"CreateWindowExA", 1, {}},
-      {"ChoosePixelFormat", 1, {"ReleaseDC", "DestroyWindow"}},
-      {"SetPixelFormat", 1, {"ReleaseDC", "DestroyWindow"}},
-      {"wglCreateContext", 1, {"ReleaseDC", "DestroyWindow"}},
-      {"wglMakeCurrent", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
-      {"wglGetExtensionsStringARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
-      {"wglChoosePixelFormatARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
-      {"wglCreatePbufferARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
-      {"wglGetPbufferDCARB", 1, {"wglDestroyPbufferARB", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
+      {"CreateWindowExA", 1, {}, "CreateWindow failed"},
+      {"ChoosePixelFormat", 1, {"ReleaseDC", "DestroyWindow"}, P + "ChoosePixelFormat failed"},
+      {"SetPixelFormat", 1, {"ReleaseDC", "DestroyWindow"}, P + "SetPixelFormat failed"},
+      {"wglCreateContext", 1, {"ReleaseDC", "DestroyWindow"}, P + "wglCreateContext failed"},
+      {"wglMakeCurrent", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}, P + "wglMakeCurrent failed"},
+      {"wglGetExtensionsStringARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"},
+       "wglGetExtensionsStringARB failed\n" + P + "Extension for off-screen rendering not supported"},
+      {"wglChoosePixelFormatARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"},
+       P + "wglChoosePixelFormatARB failed"},
+      {"wglCreatePbufferARB", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"},
+       P + "wglCreatePbufferARB failed: 0x"},
+      {"wglGetPbufferDCARB", 1, {"wglDestroyPbufferARB", "wglDeleteContext", "ReleaseDC", "DestroyWindow"},
+       P + "wglGetPbufferDCARB failed"},
       {"wglCreateContext", 2,
-       {"wglReleasePbufferDCARB", "wglDestroyPbufferARB", "wglDeleteContext", "ReleaseDC", "DestroyWindow"}},
+       {"wglReleasePbufferDCARB", "wglDestroyPbufferARB", "wglDeleteContext", "ReleaseDC", "DestroyWindow"},
+       P + "wglCreateContext failed"},
       {"wglMakeCurrent", 2,
        {"wglDeleteContext", "wglReleasePbufferDCARB", "wglDestroyPbufferARB", "wglDeleteContext", "ReleaseDC",
-        "DestroyWindow"}},
+        "DestroyWindow"},
+       P + "wglMakeCurrent failed"},
   };
   for (const auto& c : cases) {
     CGlRecorder rec;
@@ -106,7 +137,14 @@ TEST(Display, OffScreenFailuresFreeInReverseOrder) {
     rec.install();
     CDriverGL drv;
     drv.init();
+    CLogCapture warnings(QXMISC::WarningLog);
     EXPECT_FALSE(drv.setDisplay(nullptr, OffScreen)) << c.Step;
+    std::string said;
+    for (const std::string& line : warnings.Lines) said += (said.empty() ? "" : "\n") + line;
+    if (c.Warning.compare(c.Warning.size() - 2, 2, "0x") == 0)
+      EXPECT_EQ(0u, said.find(c.Warning)) << said;
+    else
+      EXPECT_EQ(c.Warning, said);
     EXPECT_TRUE(!drv._PBufferHandle && !drv._WindowHandle && !drv._RenderContext && !drv._DeviceContext) << c.Step;
 
     // The failing call is the last one named c.Step; collect the frees after it.
@@ -146,12 +184,8 @@ TEST(Display, PixelFormatDepthFollowsTheColourDepth) {
 }
 
 TEST(Display, MissingMultitextureThrowsBadDisplay) {
-  CGlRecorder rec;
-  rec.forwardTo(&realGlTable());
-  rec.claimString(GL_EXTENSIONS, "GL_EXT_texture_env_combine GL_ARB_texture_cube_map");
-  rec.install();
-  CDriverGL drv;
-  drv.init();
+  CRecordedDriver r("GL_EXT_texture_env_combine GL_ARB_texture_cube_map");
+  CDriverGL& drv = r.Drv;
   try {
     drv.setDisplay(nullptr, OffScreen);
     ADD_FAILURE() << "no exception";
@@ -161,8 +195,228 @@ TEST(Display, MissingMultitextureThrowsBadDisplay) {
   }
   EXPECT_FALSE(drv._DisplayReady);
   EXPECT_NE(nullptr, drv._RenderContext);  // left in place, as documented
-  drv._DisplayReady = true;                // let release free it
+  // ... until release (or the destructor) frees it, display never ready.
+  EXPECT_TRUE(drv.release());
+  EXPECT_TRUE(!drv._RenderContext && !drv._PBufferHandle && !drv._DeviceContext);
+  EXPECT_EQ(1u, r.Rec.callsNamed("wglDestroyPbufferARB").size());
+}
+
+BOOL CALLBACK collectDriverWindow(HWND wnd, LPARAM found) {
+  char name[32] = "";
+  GetClassNameA(wnd, name, sizeof(name));
+  if (std::strcmp(name, "QXClass") == 0) reinterpret_cast<std::set<HWND>*>(found)->insert(wnd);
+  return TRUE;
+}
+
+// The "QXClass" windows of this thread.
+std::set<HWND> driverWindows() {
+  std::set<HWND> out;
+  EnumThreadWindows(GetCurrentThreadId(), collectDriverWindow, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// A window display that fails after its window exists, or throws, leaves no
+// window holding the driver's address: once the driver is deleted, messages
+// to what was its window reach nothing of it.
+TEST(Display, FailedWindowDisplaysLeaveNoWindowBehind) {
+  const struct {
+    const char* Step;  // made to fail; null: the OpenGL lacks multitexture
+    bool FullScreen;
+  } cases[] = {{"SetPixelFormat", false}, {"ChoosePixelFormat", false}, {"GetDC", false},
+               {"SetPixelFormat", true},  {nullptr, false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.Step ? c.Step : "EBadDisplay") + (c.FullScreen ? " full screen" : "");
+    const DEVMODEA desktop = currentMode();
+    const std::set<HWND> before = driverWindows();
+    CGlRecorder rec;
+    rec.forwardTo(&realGlTable());
+    if (c.Step)
+      rec.failCall(c.Step);
+    else
+      rec.claimString(GL_EXTENSIONS, "GL_EXT_texture_env_combine");
+    rec.install();
+    CDriverGL* drv = new CDriverGL;
+    drv->init();
+    const CDisplayMode mode = c.FullScreen ? CDisplayMode(static_cast<uint16_t>(desktop.dmPelsWidth),
+                                                          static_cast<uint16_t>(desktop.dmPelsHeight),
+                                                          static_cast<uint8_t>(desktop.dmBitsPerPel), false, false)
+                                           : CDisplayMode(320, 240, 32, true, false);
+    bool threw = false;
+    try {
+      EXPECT_FALSE(drv->setDisplay(nullptr, mode)) << name;
+    } catch (const EBadDisplay&) {
+      threw = true;
+    }
+    EXPECT_EQ(c.Step == nullptr, threw) << name;
+    if (c.Step) {
+      EXPECT_TRUE(!drv->_WindowHandle && !drv->_DeviceContext && !drv->_RenderContext) << name;
+      EXPECT_FALSE(drv->_ScreenModeChanged) << name;
+      EXPECT_EQ(before, driverWindows()) << name << ": the window goes with the failure";
+    }
+    std::set<HWND> made;
+    for (HWND wnd : driverWindows())
+      if (!before.count(wnd)) made.insert(wnd);
+    delete drv;
+    for (HWND wnd : made) {
+      EXPECT_FALSE(IsWindow(wnd)) << name;
+      EXPECT_EQ(0, GetWindowLongPtrA(wnd, GWLP_USERDATA)) << name;
+      SendMessageA(wnd, WM_KEYDOWN, 'A', 0);  // reaches no freed driver
+    }
+    EXPECT_EQ(before, driverWindows()) << name;
+    EXPECT_EQ(1u, rec.callsNamed("DestroyWindow").size()) << name;
+    // A full-screen switch that was made is undone with the failure.
+    if (c.FullScreen) {
+      EXPECT_EQ(2u, rec.callsNamed("ChangeDisplaySettingsA").size()) << name;
+    }
+  }
+}
+
+// Without EXT_texture_env_combine the display still works, warns once and
+// every stage environment is a plain modulation.
+TEST(Display, MissingEnvCombineWarnsAndModulates) {
+  CRecordedDriver r("GL_ARB_multitexture GL_ARB_texture_cube_map");
+  CGlRecorder& rec = r.Rec;
+  CDriverGL& drv = r.Drv;
+  CLogCapture warnings(QXMISC::WarningLog);
+  ASSERT_TRUE(drv.setDisplay(nullptr, OffScreen));
+  EXPECT_EQ(std::vector<std::string>{"Missing Important GL extension: GL_EXT_texture_env_combine => All envcombine "
+                                     "are setup to GL_MODULATE!!!"},
+            warnings.Lines);
+  const std::string modulate = "glTexEnvi(" + CGlRecorder::hex(GL_TEXTURE_ENV) + ", " +
+                               CGlRecorder::hex(GL_TEXTURE_ENV_MODE) + ", " + CGlRecorder::hex(GL_MODULATE) + ")";
+  for (const std::string& line : rec.callsNamed("glTexEnvi")) EXPECT_EQ(modulate, line);
+  EXPECT_FALSE(rec.callsNamed("glTexEnvi").empty());
   drv.release();
+}
+
+// The bench's display offers one mode: full screen at it switches, gets a
+// popup window covering the screen and is switched back by release.
+TEST(Display, FullScreenAtTheDesktopModeIsRestoredOnRelease) {
+  const DEVMODEA desktop = currentMode();
+  const uint16_t w = static_cast<uint16_t>(desktop.dmPelsWidth), h = static_cast<uint16_t>(desktop.dmPelsHeight);
+  CRecordedDriver r;
+  CGlRecorder& rec = r.Rec;
+  CDriverGL& drv = r.Drv;
+  CLogCapture warnings(QXMISC::WarningLog);
+  ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(w, h, static_cast<uint8_t>(desktop.dmBitsPerPel), false, false)));
+  EXPECT_TRUE(warnings.Lines.empty()) << warnings.Lines[0];
+  EXPECT_EQ(std::vector<std::string>{"ChangeDisplaySettingsA(ptr, " + CGlRecorder::hex(CDS_FULLSCREEN) + ") -> 0"},
+            rec.callsNamed("ChangeDisplaySettingsA"));
+  EXPECT_TRUE(drv._ScreenModeChanged);
+  HWND wnd = static_cast<HWND>(drv.getWindowHandle());
+  const LONG style = GetWindowLongA(wnd, GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME));
+  uint32_t rw = 0, rh = 0;
+  drv.getRenderSize(rw, rh);
+  EXPECT_EQ(w, rw);
+  EXPECT_EQ(h, rh);
+  rec.clear();
+  drv.release();
+  EXPECT_EQ(std::vector<std::string>{"ChangeDisplaySettingsA(ptr, " + CGlRecorder::hex(0) + ") -> 0"},
+            rec.callsNamed("ChangeDisplaySettingsA"));
+  EXPECT_FALSE(drv._ScreenModeChanged);
+  EXPECT_FALSE(IsWindow(wnd));
+  const DEVMODEA after = currentMode();
+  EXPECT_EQ(desktop.dmPelsWidth, after.dmPelsWidth);
+  EXPECT_EQ(desktop.dmPelsHeight, after.dmPelsHeight);
+}
+
+// A mode the display refuses: a warning, then the display goes on at the
+// screen's own mode with a popup window of the requested client size.
+TEST(Display, UnavailableFullScreenModeWarnsAndGoesOnAtTheScreensMode) {
+  CRecordedDriver r;
+  CGlRecorder& rec = r.Rec;
+  CDriverGL& drv = r.Drv;
+  CLogCapture warnings(QXMISC::WarningLog);
+  ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(800, 600, 32, false, false)));
+  EXPECT_EQ(std::vector<std::string>{"CDriverGL::setDisplay: ChangeDisplaySettings failed for 800x600x32"},
+            warnings.Lines);
+  EXPECT_EQ(std::vector<std::string>{"ChangeDisplaySettingsA(ptr, " + CGlRecorder::hex(CDS_FULLSCREEN) + ") -> -2"},
+            rec.callsNamed("ChangeDisplaySettingsA"));
+  EXPECT_TRUE(GetWindowLongA(static_cast<HWND>(drv.getWindowHandle()), GWL_STYLE) & WS_POPUP);
+  uint32_t w = 0, h = 0;
+  drv.getRenderSize(w, h);
+  EXPECT_EQ(800u, w);
+  EXPECT_EQ(600u, h);
+  EXPECT_TRUE(drv.clearColorBuffer(CColorRGBA(0, 0, 0, 255)));
+  rec.clear();
+  drv.release();
+  EXPECT_EQ(1u, rec.callsNamed("ChangeDisplaySettingsA").size()) << "the saved mode is set back all the same";
+}
+
+// The cursor and display-mode operations, as the stand-in sees them.
+TEST(Display, CursorAndDisplayModeCalls) {
+  CRecordedDriver r;
+  CGlRecorder& rec = r.Rec;
+  CDriverGL& drv = r.Drv;
+  std::vector<CDisplayMode> modes = drv.enumerateDisplayModes();
+  const std::vector<std::string> enums = rec.callsNamed("EnumDisplaySettingsA");
+  ASSERT_EQ(modes.size() + 1, enums.size());
+  for (size_t i = 0; i < enums.size(); ++i)
+    EXPECT_EQ("EnumDisplaySettingsA(null, " + CGlRecorder::hex(static_cast<uint32_t>(i)) + ", ptr) -> " +
+                  (i < modes.size() ? "1" : "0"),
+              enums[i]);
+  ASSERT_FALSE(modes.empty());
+  for (const CDisplayMode& m : modes) EXPECT_TRUE(!m.OffScreen && !m.Windowed && m.Width > 0 && m.Depth > 0);
+
+  rec.clear();
+  drv.setCursorPosition(0.5f, 0.5f);  // no window yet: nothing
+  drv.setCursorVisible(false);
+  drv.setCursorVisible(true);
+  EXPECT_EQ(std::vector<std::string>({"ShowCursor(0) -> -1", "ShowCursor(1) -> 0"}), rec.calls());
+
+  ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(400, 300, 32, true, false)));
+  HWND wnd = static_cast<HWND>(drv.getWindowHandle());
+  POINT origin = {0, 0};
+  ClientToScreen(wnd, &origin);
+  const struct {
+    float X, Y;
+    int Cx, Cy;  // client point
+  } points[] = {{0, 0, 0, 300}, {1, 1, 400, 0}, {0.5f, 0.25f, 200, 225}, {0.999f, 0.001f, 399, 299}};
+  for (const auto& p : points) {
+    rec.clear();
+    drv.setCursorPosition(p.X, p.Y);
+    char line[64];
+    std::snprintf(line, sizeof(line), "SetCursorPos(%ld, %ld) -> 1", origin.x + p.Cx, origin.y + p.Cy);
+    EXPECT_EQ(std::vector<std::string>{line}, rec.callsNamed("SetCursorPos")) << p.X << "," << p.Y;
+  }
+  rec.clear();
+  drv.setCursorCapture(true);
+  drv.setCursorCapture(false);
+  char clip[96];
+  std::snprintf(clip, sizeof(clip), "ClipCursor({%ld,%ld,%ld,%ld}) -> 1", origin.x, origin.y, origin.x + 400,
+                origin.y + 300);
+  EXPECT_EQ(std::vector<std::string>({clip, "ClipCursor(null) -> 1"}), rec.callsNamed("ClipCursor"));
+  drv.release();
+}
+
+// release, then a new display on the same driver: a working context and a
+// fresh window emitter; the first window is gone.
+TEST(Display, ReleaseThenASecondDisplayOnTheSameDriver) {
+  CDriverGL drv;
+  ASSERT_TRUE(drv.init());
+  ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(320, 200, 32, true, false)));
+  HWND first = static_cast<HWND>(drv.getWindowHandle());
+  ASSERT_TRUE(drv.release());
+  EXPECT_FALSE(IsWindow(first));
+  const CDisplayMode second[] = {CDisplayMode(160, 120, 32, true, false), OffScreen};
+  for (const CDisplayMode& mode : second) {
+    ASSERT_TRUE(drv.setDisplay(nullptr, mode)) << mode.OffScreen;
+    EXPECT_EQ(1u, drv._EventSources.emitterCount());
+    uint32_t w = 0, h = 0;
+    drv.getRenderSize(w, h);
+    EXPECT_EQ(mode.Width, w);
+    EXPECT_EQ(mode.Height, h);
+    EXPECT_EQ(mode.OffScreen, !drv.isWindowAlive());
+    EXPECT_TRUE(drv.clearColorBuffer(CColorRGBA(0, 255, 0, 255)));
+    CBitmap shot;
+    drv.readColorBuffer(shot);
+    ASSERT_EQ(size_t(4) * w * h, shot.getPixels(0).size());
+    EXPECT_EQ(0, shot.getPixels(0)[0]);
+    EXPECT_EQ(255, shot.getPixels(0)[1]);
+    ASSERT_TRUE(drv.release());
+  }
 }
 
 // ---- window messages ----
@@ -206,7 +460,8 @@ struct CEngine {
   QXMISC::CEventServer Server;
   CCapture Capture;
   HWND Wnd = nullptr;
-  CEngine() {
+  // A 640 x 480 display in the driver's window, or in `own`, the engine's.
+  explicit CEngine(HWND own = nullptr) {
     using namespace QXMISC;
     for (TEventClassId id : {CKeyDownEvent::Id, CKeyUpEvent::Id, CCharEvent::Id, CMouseDownEvent::Id,
                              CMouseUpEvent::Id, CMouseMoveEvent::Id, CMouseDoubleClickEvent::Id,
@@ -214,7 +469,7 @@ struct CEngine {
       Server.addListener(id, &Capture);
     Server.addEmitter(Drv.getEventEmitter());
     Drv.init();
-    if (Drv.setDisplay(nullptr, CDisplayMode(640, 480, 32, true, false))) Wnd = static_cast<HWND>(Drv.getWindowHandle());
+    if (Drv.setDisplay(own, CDisplayMode(640, 480, 32, true, false))) Wnd = static_cast<HWND>(Drv.getWindowHandle());
   }
   std::vector<std::string> pump() {
     Capture.Lines.clear();
@@ -276,6 +531,52 @@ TEST(WindowMessages, PostedMessagesBecomeEvents) {
   ASSERT_FALSE(last.empty());
   EXPECT_EQ(last.back(), "destroy");
   for (size_t i = 0; i + 1 < last.size(); ++i) EXPECT_TRUE(last[i] == "activate 0" || last[i] == "focus 0") << last[i];
+}
+
+// An engine that owns its window: its own window procedure hands every
+// message to the driver through the forwarder the driver gives out, typed as
+// the interface declares it.
+IDriver* ForwardingDriver = nullptr;
+IDriver::TMessageForwarder Forwarder = nullptr;
+
+LRESULT CALLBACK engineWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (ForwardingDriver && Forwarder) Forwarder(ForwardingDriver, wnd, msg, wParam, lParam);
+  return DefWindowProcA(wnd, msg, wParam, lParam);
+}
+
+TEST(WindowMessages, AnEngineWindowForwardsItsMessages) {
+  WNDCLASSA wc;
+  std::memset(&wc, 0, sizeof(wc));
+  wc.lpfnWndProc = engineWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "EngineWindow";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  RECT r = {0, 0, 640, 480};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  HWND own = CreateWindowExA(0, "EngineWindow", "engine", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, own);
+  ShowWindow(own, SW_SHOW);
+  {
+    CEngine eng(own);
+    ASSERT_EQ(own, eng.Wnd);
+    EXPECT_EQ(0, GetWindowLongPtrA(own, GWLP_USERDATA)) << "an engine window gets no driver address";
+    Forwarder = eng.Drv.getMessageForwarder();
+    ForwardingDriver = &eng.Drv;
+    ASSERT_NE(nullptr, Forwarder);
+    eng.pump();
+    PostMessageA(own, WM_KEYDOWN, VK_F2, 0);
+    PostMessageA(own, WM_CHAR, 'a', 0);
+    PostMessageA(own, WM_LBUTTONDOWN, 0, MAKELPARAM(320, 240));
+    PostMessageA(own, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(std::vector<std::string>({"down 113 b0 first1", "char 97", "mdown 0.500 0.500 b1", "wheel fwd1"}),
+              eng.pump());
+    eng.Drv.release();
+    EXPECT_TRUE(IsWindow(own)) << "release leaves the engine's window";
+    ForwardingDriver = nullptr;
+  }
+  DestroyWindow(own);
+  UnregisterClassA("EngineWindow", GetModuleHandleA(nullptr));
 }
 
 TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {

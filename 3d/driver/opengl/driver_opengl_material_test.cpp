@@ -6,6 +6,7 @@
 
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/material.h"
+#include "3d/texture_cube.h"
 
 namespace QX3D {
 namespace {
@@ -110,13 +111,44 @@ TEST_F(MaterialSetup, StageEnvironmentsSendOnlyTheArgumentsTheirOperatorReads) {
 }
 
 TEST_F(MaterialSetup, TexGenUsesReflectionForCubesAndSphereFor2D) {
-  QXMISC::CStrongPtr<CRigTexture> flat = new CRigTexture();
+  QXMISC::CStrongPtr<CTextureCube> cube = new CTextureCube();
+  for (uint32_t face = 0; face < 6; ++face) cube->setTexture(face, new CRigTexture());
+  const struct {
+    ITexture* Tex;
+    uint32_t Mode;
+  } cases[] = {{cube, GL_REFLECTION_MAP_ARB}, {new CRigTexture(), GL_SPHERE_MAP}};  // each mode a change
+  for (const auto& c : cases) {
+    QXMISC::CStrongPtr<ITexture> tex = c.Tex;
+    CMaterial mat;
+    mat.setTexture(1, tex);
+    mat.setTexCoordGen(1, true);
+    Rec.clear();
+    ASSERT_TRUE(Drv.setupMaterial(mat));
+    EXPECT_TRUE(Drv._StateCache.isTexGenEnabled(1));
+    EXPECT_EQ(c.Mode, Drv._StateCache.getTexGenMode(1));
+    std::vector<std::string> expected;
+    for (uint32_t coord : {GL_S, GL_T, GL_R})
+      expected.push_back("glTexGeni(" + hex(coord) + ", " + hex(GL_TEXTURE_GEN_MODE) + ", " + hex(c.Mode) + ")");
+    EXPECT_EQ(expected, named("glTexGeni")) << hex(c.Mode);
+  }
+}
+
+// Without EXT_texture_env_combine every stage environment is GL_MODULATE,
+// whatever its operator.
+TEST(MaterialStages, WithoutEnvCombineEveryStageModulates) {
+  CDriverRig rig;
+  rig.Drv._Extensions.EXTTextureEnvCombine = false;
+  QXMISC::CStrongPtr<CRigTexture> tex = new CRigTexture();
   CMaterial mat;
-  mat.setTexture(1, flat);
-  mat.setTexCoordGen(1, true);
-  ASSERT_TRUE(Drv.setupMaterial(mat));
-  EXPECT_TRUE(Drv._StateCache.isTexGenEnabled(1));
-  EXPECT_EQ(uint32_t(GL_SPHERE_MAP), Drv._StateCache.getTexGenMode(1));
+  CStageEnv env;
+  env.setColorOp(CStageEnv::OpAdd);
+  env.setAlphaOp(CStageEnv::OpLerpTexture);
+  mat.setTexture(0, tex);
+  mat.setTexEnv(0, env);
+  ASSERT_TRUE(rig.Drv.setupMaterial(mat));
+  EXPECT_EQ(std::vector<std::string>{"glTexEnvi(" + CDriverRig::hex(GL_TEXTURE_ENV) + ", " +
+                                     CDriverRig::hex(GL_TEXTURE_ENV_MODE) + ", " + CDriverRig::hex(GL_MODULATE) + ")"},
+            rig.named("glTexEnvi"));
 }
 
 TEST_F(MaterialSetup, UserMatricesOnStagesZeroAndTwoThenNoneResetOnlyThoseStages) {

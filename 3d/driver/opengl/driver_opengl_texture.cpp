@@ -165,6 +165,23 @@ static uint32_t compressedSkip(const ITexture& tex, uint32_t n, uint32_t shift) 
   return std::min(n - 1, shift);
 }
 
+// Whether the texture's levels go to OpenGL as the S3TC blocks they already
+// are (else as pixels, which OpenGL compresses itself for an S3TC format).
+static bool sendsCompressedData(const ITexture& tex, uint32_t glfmt, bool s3tc) {
+  return s3tc && sameDXTCFormat(tex, glfmt) && (tex.mipMapOff() || tex.getMipMapCount() > 1);
+}
+
+// Bytes per pixel of a source format of getTextureGlSrcFormat.
+static uint32_t srcPixelBytes(uint32_t srcFmt) {
+  switch (srcFmt) {
+    case GL_LUMINANCE:
+    case GL_ALPHA: return 1;
+    case GL_LUMINANCE_ALPHA:
+    case GL_DSDT_NV: return 2;
+    default: return 4;
+  }
+}
+
 static const void* levelData(const ITexture& tex, uint32_t level) {
   const std::vector<uint8_t>& p = tex.getPixels(level);
   return p.empty() ? nullptr : p.data();
@@ -214,7 +231,7 @@ void CDriverGL::loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, boo
       uint32_t glfmt = getTextureGlFormat(tex, _ForceTextureCompression, s3tc, compressed);
       rec.IsCompressed = compressed;
       uint32_t srcFmt = getTextureGlSrcFormat(tex, glfmt);
-      if (s3tc && sameDXTCFormat(tex, glfmt) && (tex.mipMapOff() || tex.getMipMapCount() > 1)) {
+      if (sendsCompressedData(tex, glfmt, s3tc)) {
         uint32_t n = tex.mipMapOn() ? tex.getMipMapCount() : 1;
         uint32_t d = compressedSkip(tex, n, _TextureResizeShift);
         for (uint32_t l = d; l < n; ++l) {
@@ -430,7 +447,9 @@ bool CDriverGL::uploadTexture(ITexture& tex, CPixelRect region, uint8_t nNumMipM
   uint32_t glSrcFmt = getTextureGlSrcFormat(tex, glfmt);
 
   bool result = true;
-  if (rec->IsCompressed) {
+  // The full upload's own rule: an RGBA bitmap stored as DXT5 went up as
+  // pixels and is updated as pixels.
+  if (sendsCompressedData(tex, glfmt, _Extensions.EXTTextureCompressionS3TC)) {
     qxAssert(_Extensions.EXTTextureCompressionS3TC && sameDXTCFormat(tex, glfmt) && (tex.mipMapOff() || tex.getMipMapCount()>1));
     uint32_t n = tex.mipMapOn() ? tex.getMipMapCount() : 1;
     uint32_t d = compressedSkip(tex, n, _TextureResizeShift);
@@ -459,15 +478,23 @@ bool CDriverGL::uploadTexture(ITexture& tex, CPixelRect region, uint8_t nNumMipM
     }
   } else {
     qxAssert(glSrcFmt!=GL_RGBA || tex.getPixelFormat()==CBitmap::RGBA);
-    gl().glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
-    gl().glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(y0));
-    gl().glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(x0));
-    gl().glTexSubImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(x0), static_cast<GLint>(y0),
-                         static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0), glSrcFmt, GL_UNSIGNED_BYTE,
-                         levelData(tex, level));
-    gl().glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl().glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    gl().glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    // Pixels of another format, or none (released after the upload): OpenGL
+    // would read past them.
+    const uint64_t reads =
+        x1 > x0 && y1 > y0 ? static_cast<uint64_t>((y1 - 1) * w + x1) * srcPixelBytes(glSrcFmt) : 0;
+    if (tex.getPixels(level).size() < reads) {
+      result = false;
+    } else {
+      gl().glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(w));
+      gl().glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(y0));
+      gl().glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(x0));
+      gl().glTexSubImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(x0), static_cast<GLint>(y0),
+                           static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0), glSrcFmt, GL_UNSIGNED_BYTE,
+                           levelData(tex, level));
+      gl().glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      gl().glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+      gl().glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    }
   }
   forgetStage0();
   return result;

@@ -228,6 +228,48 @@ TEST_F(TextureUpload, UploadTextureClipsAndGathersCompressedBlockRows) {
   EXPECT_TRUE(among({"glCompressedTexImage2DARB", "glCompressedTexSubImage2DARB"}).empty());
 }
 
+// An RGBA bitmap stored as DXT5 went up as pixels (OpenGL compressed them):
+// its rectangles go up as pixels too, with no assertion.
+TEST_F(TextureUpload, UploadTextureOfAnRGBABitmapStoredAsDXT5SendsPixels) {
+  for (bool forced : {true, false}) {
+    CStrongPtr<CRigTexture> t = new CRigTexture(8, 8);
+    t->Degradable = true;
+    Drv.forceTextureCompression(forced);
+    if (!forced) t->setUploadFormat(ITexture::UploadDXTC5);
+    ASSERT_TRUE(Drv.setupTexture(*t));
+    ASSERT_TRUE(static_cast<CTextureDrvInfosGL*>(t->_DrvShare->_TexDrvInfos.get())->IsCompressed);
+    Rec.clear();
+    CLogCapture asserts(QXMISC::AssertLog);
+    EXPECT_TRUE(Drv.uploadTexture(*t, CPixelRect(4, 0, 4, 4), 0)) << forced;
+    EXPECT_EQ(std::vector<std::string>{"glTexSubImage2D(" + hex(GL_TEXTURE_2D) + ", 0, 4, 0, 4, 4, " + hex(GL_RGBA) +
+                                       ", " + hex(GL_UNSIGNED_BYTE) + ", ptr)"},
+              named("glTexSubImage2D"));
+    EXPECT_TRUE(among({"glCompressedTexImage2DARB", "glCompressedTexSubImage2DARB"}).empty());
+    EXPECT_TRUE(asserts.Lines.empty()) << asserts.Lines[0];
+  }
+}
+
+// Pixels that do not cover what the source format reads (another format than
+// the upload's) are not handed to OpenGL.
+TEST_F(TextureUpload, UploadTextureSendsNoPixelsShorterThanTheFormatReads) {
+  CStrongPtr<CRigTexture> t = new CRigTexture(8, 8);
+  t->setUploadFormat(ITexture::UploadRGBA8888);
+  ASSERT_TRUE(Drv.setupTexture(*t));
+  t->resize(8, 8, CBitmap::Luminance);  // one byte a texel where GL_RGBA reads four
+  Rec.clear();
+  {
+    CLogCapture asserts(QXMISC::AssertLog);
+    EXPECT_FALSE(Drv.uploadTexture(*t, CPixelRect(0, 0, 8, 8), 0));
+    ASSERT_EQ(1u, asserts.Lines.size());
+    EXPECT_NE(std::string::npos,
+              asserts.Lines[0].find("\"glSrcFmt!=GL_RGBA || tex.getPixelFormat()==CBitmap::RGBA\""));
+  }
+  EXPECT_TRUE(named("glTexSubImage2D").empty());
+  // Nothing to read, nothing short: an empty region still goes.
+  EXPECT_TRUE(Drv.uploadTexture(*t, CPixelRect(8, 8, 4, 4), 0));
+  EXPECT_EQ(1u, named("glTexSubImage2D").size());
+}
+
 TEST_F(TextureUpload, ActivationSkipsUnchangedBindingsAndSamplerValues) {
   CStrongPtr<CRigTexture> a = new CRigTexture(), b = new CRigTexture();
   a->Name = b->Name = "shared";

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/material.h"
 #include "3d/texture.h"
+#include "3d/vertex_buffer.h"
 
 using namespace QX3D;
 using QXMISC::CStrongPtr;
@@ -114,18 +119,77 @@ TEST(DriverRelease, DeletesEveryRegisteredRecordAndASecondReleaseFindsNothing) {
   EXPECT_EQ(deaths, 2);
 }
 
+// An engine shutting down in any order: its textures, materials, vertex
+// buffers and vertex programs dropped after release, or after the driver is
+// gone.  Each record is freed once (the native build checks this under the
+// address sanitizer) and the lists end empty.
+TEST(DriverRelease, RecordsDroppedAfterReleaseAreFreedOnceInAnyOrder) {
+  enum TOrder { DropThenDelete, DeleteThenDrop, DeleteWithoutReleaseThenDrop };
+  for (TOrder order : {DropThenDelete, DeleteThenDrop, DeleteWithoutReleaseThenDrop}) {
+    std::unique_ptr<CDriverRig> rig(new CDriverRig());
+    CDriverGL& drv = rig->Drv;
+    drv._DisplayReady = true;  // as after setDisplay, so that release runs in full
+    CStrongPtr<CRigTexture> shared = new CRigTexture(), own = new CRigTexture();
+    shared->Name = "shared";
+    std::unique_ptr<CMaterial> mat(new CMaterial());
+    mat->setTexture(0, shared);
+    mat->setTexture(1, own);
+    ASSERT_TRUE(drv.setupMaterial(*mat));
+    std::unique_ptr<CVertexBuffer> vb(new CVertexBuffer());
+    ASSERT_TRUE(drv.activateVertexBuffer(*vb));
+    CStrongPtr<IVertexProgramDrvInfos> program = new IVertexProgramDrvInfos(&drv);
+    ASSERT_EQ(2u, drv._TexDrvShares.size());
+    ASSERT_EQ(1u, drv._Shaders.size());
+    ASSERT_EQ(1u, drv._VBDrvInfos.size());
+
+    if (order != DeleteWithoutReleaseThenDrop) {
+      EXPECT_TRUE(drv.release());
+      EXPECT_TRUE(drv._TexDrvShares.empty() && drv._Shaders.empty() && drv._VBDrvInfos.empty() &&
+                  drv._VtxPrgDrvInfos.empty()) << order;
+      EXPECT_TRUE(drv._SyncTexDrvInfos.value().empty());
+      EXPECT_FALSE(drv.textureExists(*shared));
+      EXPECT_EQ(0u, drv.getAllocatedTextureMemory()) << "the OpenGL textures go with the display";
+      EXPECT_EQ(2u, rig->named("glDeleteTextures").size());
+    }
+    if (order == DropThenDelete) {
+      shared = nullptr;
+      mat.reset();
+      vb.reset();
+      own = nullptr;
+      program = nullptr;
+      rig.reset();
+    } else {
+      rig.reset();
+      program = nullptr;
+      vb.reset();
+      own = nullptr;
+      mat.reset();
+      shared = nullptr;
+    }
+  }
+}
+
+// Every OpenGL, window and display-mode call goes through the recorded table:
+// a driver that was never displayed makes none, from construction to deletion.
 TEST(DriverLifecycle, NeverDisplayedDriverReleasesAndAnswersNullInputDevices) {
-  CDriverGL drv;
-  EXPECT_TRUE(drv.release());
-  EXPECT_TRUE(drv.release());
-  EXPECT_EQ(drv.getEventEmitter(), static_cast<QXMISC::IEventEmitter*>(&drv._EventSources));
-  EXPECT_EQ(drv._EventSources.emitterCount(), 0u);
-  EXPECT_EQ(drv.enableDirectMouse(true), nullptr);
-  EXPECT_EQ(drv.enableDirectKeyboard(true), nullptr);
-  EXPECT_EQ(drv.getInputDeviceManager(), nullptr);
-  EXPECT_EQ(drv._FillMode, Filled);
-  drv.setFillMode(Line);
-  EXPECT_EQ(drv._FillMode, Line);
+  CGlRecorder rec;
+  rec.install();
+  {
+    CDriverGL drv;
+    EXPECT_TRUE(drv.release());
+    EXPECT_TRUE(drv.release());
+    EXPECT_EQ(drv.getEventEmitter(), static_cast<QXMISC::IEventEmitter*>(&drv._EventSources));
+    EXPECT_EQ(drv._EventSources.emitterCount(), 0u);
+    EXPECT_EQ(drv.enableDirectMouse(true), nullptr);
+    EXPECT_EQ(drv.enableDirectKeyboard(true), nullptr);
+    EXPECT_EQ(drv.getInputDeviceManager(), nullptr);
+    EXPECT_EQ("", rec.text());
+    EXPECT_EQ(drv._FillMode, Filled);
+    drv.setFillMode(Line);  // stored, and sent as the operation says
+    EXPECT_EQ(drv._FillMode, Line);
+    rec.clear();
+  }
+  EXPECT_EQ("", rec.text()) << "destruction";
 }
 
 }  // namespace

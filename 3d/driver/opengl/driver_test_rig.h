@@ -1,6 +1,7 @@
 // Test rig for the pipeline: a CDriverGL with chosen extensions and its state
 // cache forced to the defaults, calling into a recording stand-in, with no
-// display.  Header-only, for the *_test.cpp files of this directory.
+// display; and a capture of one logger's lines.  Header-only, for the
+// *_test.cpp files of this directory.
 #pragma once
 #include <set>
 #include <string>
@@ -9,8 +10,35 @@
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "3d/texture.h"
+#include "misc/displayer.h"
+#include "misc/log.h"
 
 namespace QX3D {
+
+// The texts of the lines one logger writes while this lives (WarningLog,
+// AssertLog...), without their line ends.
+class CLogCapture : public QXMISC::IDisplayer {
+ public:
+  explicit CLogCapture(QXMISC::CLogger*& log) : IDisplayer("CAPTURE"), _Log(log) {
+    QXMISC::setupDebug(nullptr, true);
+    _Log->attachDisplayer(this);
+  }
+  ~CLogCapture() override { _Log->detachDisplayer(this); }
+  bool has(const std::string& text) const {
+    for (const std::string& l : Lines)
+      if (l == text) return true;
+    return false;
+  }
+  std::vector<std::string> Lines;
+
+ protected:
+  void outputLine(const QXMISC::TLogLineInfo&, const std::string& text) override {
+    Lines.push_back(!text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text);
+  }
+
+ private:
+  QXMISC::CLogger*& _Log;
+};
 
 // A texture whose picture is written by the test: RGBA of w x h, every texel
 // `rgba`, or level data filled in directly.
