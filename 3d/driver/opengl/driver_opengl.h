@@ -284,7 +284,8 @@ class CDriverGL : public IDriver {
 
  private:
   // Frees the context, the pixel buffer or the window and restores the screen
-  // mode (release steps 4 to 6).
+  // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
+  // A window the driver owns loses the driver's address before it goes.
   void releaseDisplay();
 };
 

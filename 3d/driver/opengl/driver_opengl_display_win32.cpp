@@ -3,7 +3,9 @@
 // a window of the engine; an off-screen pixel buffer), the initial OpenGL
 // state, display modes, context activation, and the cursor and window
 // queries.  Every OpenGL, WGL and window call goes through gl(), so tests can
-// record it or make any step fail.
+// record it or make any step fail.  A failed on-screen display frees what it
+// made (context, window, screen mode) at once; one that throws EBadDisplay
+// leaves them to release or the destructor.
 //
 // Lacks: the DirectInput emitter (added at index 1 by installEmitters once it
 // exists) and the reset of the hardware vertex buffer state (the hardware

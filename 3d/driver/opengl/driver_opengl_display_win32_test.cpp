@@ -1,6 +1,8 @@
-// The display on Mesa through Wine (pixel buffer, window), the off-screen
-// failure paths through the recording stand-in, and window messages turned
-// into engine events.
+// The display on Mesa through Wine (pixel buffer, window, full screen at the
+// bench's one mode and a refused mode, release and a second display), the
+// failure paths and their warnings through the recording stand-in, the cursor
+// and display-mode calls, and window messages turned into engine events, from
+// the driver's window and from an engine's own window through the forwarder.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -227,7 +227,7 @@ void CDriverGL::disableUserTextureMatrix() {
 bool CDriverGL::setupMaterial(CMaterial& mat) {
   ++_SetupMaterialCount;
   CShaderGL* rec = static_cast<CShaderGL*>(mat._DrvRecord.get());
-  if (!rec) {
+  if (!rec || rec->_Driver != this) {  // none yet, or detached by a release
     rec = new CShaderGL(this);
     mat._DrvRecord = rec;
     mat._Changed = IDRV_TOUCHED_ALL;
@@ -261,7 +261,8 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
     ITexture* tex = mat._StageTextures[stage];
     // A texture already set up and unchanged needs nothing unless the frame
     // counts the textures it uses.
-    if (!tex || (tex->_DrvShare && !tex->_Modified && !_SumTextureMemoryUsed)) continue;
+    if (!tex || (tex->_DrvShare && tex->_DrvShare->_Driver == this && !tex->_Modified && !_SumTextureMemoryUsed))
+      continue;
     if (!setupTexture(*tex)) return false;
   }
   if (_CurrentShaderKind == CMaterial::ShaderLightMap) {

@@ -321,7 +321,7 @@ bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded
   if (cube && !_Extensions.ARBTextureCubeMap) return true;
   if (_SumTextureMemoryUsed) _TexturesUsedThisFrame.insert(QXMISC::CStrongPtr<ITexture>(&tex));
   bool newLink = false;
-  if (!tex._DrvShare) {
+  if (!tex._DrvShare || tex._DrvShare->_Driver != this) {  // none yet, or detached by a release
     tex._DrvShare = new CTexDrvShare(this);
     newLink = true;
   }

@@ -42,7 +42,7 @@ bool CDriverGL::isVertexProgramEnabled() const {
 }
 
 bool CDriverGL::setupVBDrvInfos(CVertexBuffer& vb) {
-  if (!vb._DrvInfos) vb._DrvInfos = new CVBDrvInfosGL(this);
+  if (!vb._DrvInfos || vb._DrvInfos->_Driver != this) vb._DrvInfos = new CVBDrvInfosGL(this);  // or detached
   if (vb.getTouchFlags() != 0) vb.resetTouchFlags();
   return true;
 }

@@ -169,6 +169,32 @@ TEST(DriverRelease, RecordsDroppedAfterReleaseAreFreedOnceInAnyOrder) {
   }
 }
 
+// Engine objects kept across release and a new display are set up again: new
+// records in the driver's lists, the texture uploaded into the new context.
+TEST(DriverRelease, ObjectsKeptAcrossReleaseAreSetUpAgain) {
+  CDriverRig rig;
+  CDriverGL& drv = rig.Drv;
+  drv._DisplayReady = true;
+  CStrongPtr<CRigTexture> tex = new CRigTexture();
+  CMaterial mat;
+  mat.setTexture(0, tex);
+  CVertexBuffer vb;
+  ASSERT_TRUE(drv.setupMaterial(mat));
+  ASSERT_TRUE(drv.activateVertexBuffer(vb));
+  EXPECT_TRUE(drv.release());
+  rig.Rec.clear();
+  // As a new setDisplay leaves it.
+  drv._StateCache.forceDefaults(4);
+  ASSERT_TRUE(drv.setupMaterial(mat));
+  ASSERT_TRUE(drv.activateVertexBuffer(vb));
+  EXPECT_FALSE(rig.named("glTexImage2D").empty());
+  EXPECT_EQ(1u, drv._TexDrvShares.size());
+  EXPECT_EQ(1u, drv._Shaders.size());
+  EXPECT_EQ(1u, drv._VBDrvInfos.size());
+  EXPECT_EQ(&drv, mat._DrvRecord->_Driver);
+  EXPECT_NE(0u, drv.getAllocatedTextureMemory());
+}
+
 // Every OpenGL, window and display-mode call goes through the recorded table:
 // a driver that was never displayed makes none, from construction to deletion.
 TEST(DriverLifecycle, NeverDisplayedDriverReleasesAndAnswersNullInputDevices) {
