@@ -9,8 +9,6 @@
 #include "3d/driver/opengl/driver_opengl_vertex_program_translate.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/vertex_program.h"
-#include "misc/displayer.h"
-#include "misc/log.h"
 
 namespace QX3D {
 namespace {
@@ -18,17 +16,6 @@ namespace {
 typedef std::vector<std::string> TLines;
 
 const char* const kValid = "!!VP1.0\nDP4 o[HPOS].x, c[0], v[OPOS];\nMOV o[COL0], v[COL0];\nEND\n";
-
-// The lines written on the information log while it lives.
-struct CInfoCapture : public QXMISC::IDisplayer {
-  CInfoCapture() {
-    QXMISC::setupDebug(nullptr, false);
-    QXMISC::InfoLog->attachDisplayer(this);
-  }
-  ~CInfoCapture() override { QXMISC::InfoLog->detachDisplayer(this); }
-  void outputLine(const QXMISC::TLogLineInfo&, const std::string& text) override { Lines.push_back(text); }
-  TLines Lines;
-};
 
 struct CProgramRig : public CDriverRig {
   enum TPath { None, NV, ARB };
@@ -102,7 +89,7 @@ TEST(VertexProgramNV, SyntaxErrorsArePlacedAndTheProgramStaysFailed) {
     CProgramRig r(CProgramRig::NV);
     r.Rec.claimInteger(GL_PROGRAM_ERROR_POSITION_NV, c.Position);
     CVertexProgramCode& p = r.program(text);
-    CInfoCapture log;
+    CInfoLogLines log;
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
     EXPECT_EQ((TLines{"Vertex program syntax error line " + std::to_string(c.Line) + " character " +
                       std::to_string(c.Character) + "\n\n"}),
@@ -179,7 +166,7 @@ TEST(VertexProgramARB, ErrorsOfTheTextOrOfOpenGLArePlacedInTheNVText) {
     // Found by the translation: nothing reaches OpenGL.
     CProgramRig r(CProgramRig::ARB);
     CVertexProgramCode& p = r.program("!!VP1.0\nMOV o[HPOS], v[0];\nBAD;\nEND");
-    CInfoCapture log;
+    CInfoLogLines log;
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
     EXPECT_EQ((TLines{"Vertex program syntax error line 3 character 1\n\n"}), log.Lines);
     EXPECT_TRUE(r.named("glProgramStringARB").empty());
@@ -192,7 +179,7 @@ TEST(VertexProgramARB, ErrorsOfTheTextOrOfOpenGLArePlacedInTheNVText) {
     const CVertexProgramTranslation arb = translateVertexProgramNVToARB(text);
     r.Rec.claimInteger(GL_PROGRAM_ERROR_POSITION_ARB, int(arb.Text.find("result.color")));
     CVertexProgramCode& p = r.program(text);
-    CInfoCapture log;
+    CInfoLogLines log;
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
     EXPECT_EQ((TLines{"Vertex program syntax error line 3 character 3\n\n"}), log.Lines);
     r.Rec.clear();

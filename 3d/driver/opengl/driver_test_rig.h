@@ -9,6 +9,8 @@
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "3d/texture.h"
+#include "misc/displayer.h"
+#include "misc/log.h"
 
 namespace QX3D {
 
@@ -78,5 +80,17 @@ inline const std::set<std::string>& sharedStateCalls() {
                                               "glMaterialf",  "glColor4ub",  "glColorMaterial"};
   return names;
 }
+
+// The lines written on the information log while it lives (text only, with
+// its line end).
+struct CInfoLogLines : public QXMISC::IDisplayer {
+  CInfoLogLines() {
+    QXMISC::setupDebug(nullptr, false);
+    QXMISC::InfoLog->attachDisplayer(this);
+  }
+  ~CInfoLogLines() override { QXMISC::InfoLog->detachDisplayer(this); }
+  void outputLine(const QXMISC::TLogLineInfo&, const std::string& text) override { Lines.push_back(text); }
+  std::vector<std::string> Lines;
+};
 
 }  // namespace QX3D
