@@ -139,6 +139,29 @@ TEST(VertexProgramTranslate, RejectedProgramsReportTheOffsetOfTheirError) {
   EXPECT_EQ(-1, translateVertexProgramNVToARB("!!VP1.0 MOV o[HPOS], v[0]; END $$$").ErrorPosition);
 }
 
+// Every cut of a sound program, and every byte of it replaced by another,
+// gives a translation or an error inside the text (read under the sanitizers
+// of the native build, so any read past the text shows).
+TEST(VertexProgramTranslate, DamagedProgramsGiveAnErrorInsideTheText) {
+  const std::string sound =
+      "!!VP1.0 # c\nARL A0.x, v[1].x;\nMAD R1, -c[A0.x - 3].y, v[TEX0], R1;\nDP4 o[HPOS].x, c[95], R1;\nEND";
+  for (size_t cut = 0; cut < sound.size(); ++cut) {
+    const std::vector<char> text(sound.begin(), sound.begin() + cut);  // no terminating zero
+    const CVertexProgramTranslation t = translateVertexProgramNVToARB(text.data(), text.size());
+    EXPECT_GE(t.ErrorPosition, 0) << cut;
+    EXPECT_LE(t.ErrorPosition, static_cast<int>(cut));
+  }
+  const char replacements[] = {'\0', ' ', '#', '.', '-', '[', '9', 'x', '\n', ';'};
+  for (size_t at = 0; at < sound.size(); ++at)
+    for (char r : replacements) {
+      std::string text = sound;
+      text[at] = r;
+      const CVertexProgramTranslation t = translateVertexProgramNVToARB(text);
+      EXPECT_LE(t.ErrorPosition, static_cast<int>(text.size()));
+      EXPECT_EQ(t.ErrorPosition < 0, !t.Text.empty()) << text;
+    }
+}
+
 TEST(VertexProgramTranslate, AtMost128Instructions) {
   std::string body;
   for (int i = 0; i < 128; ++i) body += "MOV o[HPOS], v[0];\n";
