@@ -50,6 +50,9 @@ class VertexProgramOnMesa : public ::testing::Test {
     ASSERT_TRUE(Drv._Extensions.ARBVertexProgram);
     ASSERT_TRUE(Drv.supportsVertexProgram());
     ASSERT_TRUE(Drv.isVertexProgramWithoutTextureShader());
+    // The per-pixel lighting kinds count the translated programs as vertex programs.
+    EXPECT_TRUE(Drv.supportsPerPixelLighting(true));
+    EXPECT_TRUE(Drv.supportsPerPixelLighting(false));
     Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);
     Drv.setupViewMatrix(CMatrix4());
     Drv.setupModelMatrix(modelMatrix());
@@ -399,6 +402,21 @@ TEST_F(VertexProgramOnMesa, LoadedOnceAndAFailedProgramStaysFailed) {
   }
   EXPECT_EQ(1u, rec.callsNamed("glProgramStringARB").size());
   rec.uninstall();
+}
+
+// The engine's request not to use vertex programs turns the ARB path off too.
+TEST(VertexProgramForbidden, NeitherPathIsUsed) {
+  CDriverGL drv;
+  drv.init();  // answers false once another driver registered the window class
+  drv.disableVertexProgramExtension();
+  ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(W, H, 32, true, true)));
+  EXPECT_FALSE(drv.supportsVertexProgram());
+  EXPECT_FALSE(drv.isVertexProgramWithoutTextureShader());
+  EXPECT_FALSE(drv.supportsPerPixelLighting(true));
+  CVertexProgramCode p(kConstantColour);
+  EXPECT_FALSE(drv.activateVertexProgram(&p));
+  EXPECT_FALSE(p._DrvInfo);
+  drv.release();
 }
 
 }  // namespace
