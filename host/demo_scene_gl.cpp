@@ -1,6 +1,8 @@
 // The demo's OpenGL scene: a checkered ground of quads and three rotated
 // cubes, lit by one directional light, in fog, with two materials (vertex
 // colours driving the diffuse colour on both, one with specular highlights).
+// When the driver runs vertex programs, a fourth cube in front is drawn by
+// one that colours it from its normals and gives the fog its distance.
 //
 // Lacks: animation; the scene is one still frame.
 #include "host/demo_scene_gl.h"
@@ -17,6 +19,7 @@
 #include "3d/material.h"
 #include "3d/texture.h"
 #include "3d/vertex_buffer.h"
+#include "3d/vertex_program.h"
 #include "misc/bitmap.h"
 #include "misc/matrix.h"
 
@@ -63,11 +66,26 @@ uint32_t brickPattern(uint32_t x, uint32_t y) {
   return mortar ? 0x505050FF : 0xFFFFFFFF;
 }
 
+// Transformed by the model-view-projection matrix tracked into c[0..3];
+// colour = normal / 2 + c[4] (c[4] = 0.5); fog distance from row 2 of the
+// model-view matrix tracked into c[8..11].
+const char* const NormalColourProgram =
+    "!!VP1.0\n"
+    "DP4 o[HPOS].x, c[0], v[OPOS];\n"
+    "DP4 o[HPOS].y, c[1], v[OPOS];\n"
+    "DP4 o[HPOS].z, c[2], v[OPOS];\n"
+    "DP4 o[HPOS].w, c[3], v[OPOS];\n"
+    "MAD o[COL0], v[NRML], c[4], c[4];\n"
+    "DP4 R0.x, c[10], v[OPOS];\n"
+    "MOV o[FOGC].x, -R0.x;\n"
+    "END\n";
+
 struct CMesh {
   CVertexBuffer Vb;
   CIndexBlock Block;
   CMatrix4 Model;
   CMaterial* Material;
+  CVertexProgramCode* Program = nullptr;
 };
 
 class CDemoScene {
@@ -87,6 +105,8 @@ class CDemoScene {
     const float cx[3] = {-2.2f, 0.3f, 2.6f}, cy[3] = {2.5f, 5.5f, 1.5f}, angle[3] = {0.4f, 1.1f, -0.3f};
     const CColorRGBA tint[3] = {CColorRGBA(255, 120, 90), CColorRGBA(120, 230, 120), CColorRGBA(110, 150, 255)};
     for (int i = 0; i < 3; ++i) buildCube(CVector3f(cx[i], cy[i], 0.8f), angle[i], tint[i]);
+    buildCube(CVector3f(-0.7f, 0.2f, 0.8f), 0.7f, CColorRGBA(255, 255, 255), &_Plain);
+    _Meshes.back()->Program = &_NormalColours;
   }
 
   void render(IDriver& drv) {
@@ -113,14 +133,23 @@ class CDemoScene {
     drv.enableFog(true);
     drv.setupFog(7, 20, CColorRGBA(150, 180, 210, 255));
     for (CMesh* m : _Meshes) {
+      if (m->Program && !drv.supportsVertexProgram()) continue;
       drv.setupModelMatrix(m->Model);
       drv.activateVertexBuffer(m->Vb);
+      if (m->Program) {
+        drv.activateVertexProgram(m->Program);
+        drv.trackVertexProgramMatrix(0, 2, 0);
+        drv.trackVertexProgramMatrix(8, 0, 0);
+        drv.setVertexProgramConstant4f(4, 0.5f, 0.5f, 0.5f, 0.5f);
+      }
       drv.render(m->Block, *m->Material);
+      if (m->Program) drv.activateVertexProgram(nullptr);
     }
   }
 
   ~CDemoScene() {
     for (CMesh* m : _Meshes) delete m;
+    _NormalColours._DrvInfo.release();
   }
 
  private:
@@ -147,9 +176,9 @@ class CDemoScene {
     _Meshes.push_back(m);
   }
 
-  void buildCube(const CVector3f& pos, float angle, CColorRGBA tint) {
+  void buildCube(const CVector3f& pos, float angle, CColorRGBA tint, CMaterial* material = nullptr) {
     CMesh* m = new CMesh;
-    m->Material = &_Shiny;
+    m->Material = material ? material : &_Shiny;
     m->Vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::PrimaryColorFlag |
                           CVertexBuffer::TexCoord0Flag);
     m->Vb.setNumVertices(24);
@@ -180,7 +209,8 @@ class CDemoScene {
   }
 
   CStrongPtr<ITexture> _Checker, _Brick;
-  CMaterial _Ground, _Shiny;
+  CMaterial _Ground, _Shiny, _Plain;
+  CVertexProgramCode _NormalColours{NormalColourProgram};
   std::vector<CMesh*> _Meshes;
 };
 

@@ -160,6 +160,7 @@ class CDriverGL : public IDriver {
   CVector3f _CameraPosition;
   bool _CameraAtOrigin = true;  // _CameraPosition is (+0, +0, +0): see setCameraPosition
   CMatrix4 _ModelViewMtx;
+  CMatrix4 _ProjectionMtx;  // what setFrustum (or the display's initial ortho) gave OpenGL
   // 9. Fog.
   bool _FogEnabled;
   float _CurrentFogColor[4];
@@ -264,6 +265,16 @@ class CDriverGL : public IDriver {
   void setupGlArrays();
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   bool beginDraw(CMaterial& mat, uint32_t& passes);
+  // Vertex programs (driver_opengl_vertex_program.cpp): NV_vertex_program, or
+  // ARB_vertex_program running translated NV programs in its place.
+  bool vertexProgramsPresent() const { return _Extensions.NVVertexProgram || _Extensions.ARBVertexProgram; }
+  // Load a program text into program `id`; answer -1, or the error's offset in the text.
+  int loadVertexProgramNV(const std::string& text, uint32_t id);
+  int loadVertexProgramARB(const std::string& text, uint32_t id);
+  // ARB path: sets the arrays up again when a program was switched on or off.
+  void arbProgramSwitched();
+  // ARB path: the vertex-program branch of setupGlArrays, on ARB attribute arrays.
+  void setupArbAttribArrays();
 
   // Pushes pending light positions and the model-view matrix to OpenGL.  Every
   // draw calls refreshRenderSetup(), which checks _SetupDirty inline.

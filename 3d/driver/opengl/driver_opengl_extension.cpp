@@ -94,6 +94,13 @@ static bool bindVertexProgram(const char* e) {
        "glVertexAttribs4svNV", "glVertexAttribs4ubvNV"});
 }
 
+static bool bindArbVertexProgram(const char* e) {
+  return bindExtension(e, "GL_ARB_vertex_program",
+                       {"glVertexAttribPointerARB", "glEnableVertexAttribArrayARB", "glDisableVertexAttribArrayARB",
+                        "glProgramStringARB", "glBindProgramARB", "glGenProgramsARB", "glProgramEnvParameter4dARB",
+                        "glProgramEnvParameter4fARB"});
+}
+
 static bool bindSecondaryColor(const char* e) {
   return bindExtension(
       e, "GL_EXT_secondary_color",
@@ -131,9 +138,13 @@ void registerGlExtensions(CGlExtensions& ext) {
   ext.EXTSeparateSpecularColor = isExtensionListed(e, "GL_EXT_separate_specular_color");
   ext.NVTextureEnvCombine4 = isExtensionListed(e, "GL_NV_texture_env_combine4");
   ext.ARBTextureCubeMap = isExtensionListed(e, "GL_ARB_texture_cube_map");
-  if (!ext.ForbidNVVertexProgram) ext.NVVertexProgram = bindVertexProgram(e);
+  if (!ext.ForbidNVVertexProgram) {
+    ext.NVVertexProgram = bindVertexProgram(e);
+    ext.ARBVertexProgram = !ext.NVVertexProgram && bindArbVertexProgram(e);
+  }
   if (!ext.ForbidNVTextureShader) ext.NVTextureShader = isExtensionListed(e, "GL_NV_texture_shader");
-  ext.NVVertexProgramWithoutTextureShader = ext.NVVertexProgram && !isExtensionListed(e, "GL_NV_texture_shader");
+  ext.NVVertexProgramWithoutTextureShader =
+      (ext.NVVertexProgram || ext.ARBVertexProgram) && !isExtensionListed(e, "GL_NV_texture_shader");
   ext.EXTSecondaryColor = bindSecondaryColor(e);
   ext.EXTBlendColor = bindBlendColor(e);
   ext.NVVertexArrayRange2 = isExtensionListed(e, "GL_NV_vertex_array_range2");

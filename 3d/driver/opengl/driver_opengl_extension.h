@@ -38,6 +38,8 @@ struct CGlExtensions {
   bool ARBTextureCubeMap = false;
   bool NVVertexProgram = false;
   bool NVTextureShader = false;
+  // Vertex programs are present (NV, or ARB in its place) and
+  // "GL_NV_texture_shader" is not listed.
   bool NVVertexProgramWithoutTextureShader = false;
   bool EXTSecondaryColor = false;
   bool EXTBlendColor = false;
@@ -50,6 +52,10 @@ struct CGlExtensions {
   bool ForbidNVVertexProgram = false;
   bool ForbidNVVertexArrayRange = false;
   bool ForbidNVTextureShader = false;
+  // ARB_vertex_program, bound only when NV_vertex_program is absent: the
+  // driver then translates its NV programs and runs them as ARB programs.
+  // Forbidden together with NV_vertex_program.
+  bool ARBVertexProgram = false;
 };
 
 // Whether `name` occurs in `extensions` (null lists nothing).

@@ -242,7 +242,7 @@ bool CDriverGL::supportsPerPixelLighting(bool specular) const {
 }
 
 void CDriverGL::computePerPixelLightingSupport() {
-  bool base = _Extensions.NVTextureEnvCombine4 && _Extensions.ARBTextureCubeMap && _Extensions.NVVertexProgram;
+  bool base = _Extensions.NVTextureEnvCombine4 && _Extensions.ARBTextureCubeMap && vertexProgramsPresent();
   uint32_t stages = CDriverGL::getNumTextureStages();
   _SupportPerPixelShader = base && stages >= 2;
   _SupportPerPixelShaderNoSpec = base && stages >= 3;

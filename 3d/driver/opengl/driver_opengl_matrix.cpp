@@ -10,7 +10,10 @@
 // refreshRenderSetup(): several model matrices between two draws cost one
 // glLoadMatrixf.
 //
-// Lacks: texture matrices (material code), vertex program tracking.
+// The projection matrix is also kept here, for the matrices vertex programs
+// track.
+//
+// Lacks: texture matrices (material code).
 #include "3d/driver/opengl/driver_opengl.h"
 
 #include <cmath>
@@ -35,6 +38,32 @@ const CMatrix4& changeOfBasisMtx() {
 
 }  // namespace
 
+// The matrices glFrustum and glOrtho make, kept so that vertex programs get
+// the projection without reading it back from OpenGL.
+static CMatrix4 projectionMatrix(double l, double r, double b, double t, double n, double f, bool perspective) {
+  float m[16] = {};
+  if (perspective) {
+    m[0] = float(2 * n / (r - l));
+    m[5] = float(2 * n / (t - b));
+    m[8] = float((r + l) / (r - l));
+    m[9] = float((t + b) / (t - b));
+    m[10] = float(-(f + n) / (f - n));
+    m[11] = -1;
+    m[14] = float(-2 * f * n / (f - n));
+  } else {
+    m[0] = float(2 / (r - l));
+    m[5] = float(2 / (t - b));
+    m[10] = float(-2 / (f - n));
+    m[12] = float(-(r + l) / (r - l));
+    m[13] = float(-(t + b) / (t - b));
+    m[14] = float(-(f + n) / (f - n));
+    m[15] = 1;
+  }
+  CMatrix4 p;
+  p.set(m);
+  return p;
+}
+
 void CDriverGL::setFrustum(float left, float right, float bottom, float top, float znear, float zfar,
                            bool perspective) {
   CGlEntryTable& g = gl();
@@ -44,6 +73,7 @@ void CDriverGL::setFrustum(float left, float right, float bottom, float top, flo
     g.glFrustum(left, right, bottom, top, znear, zfar);
   else
     g.glOrtho(left, right, bottom, top, znear, zfar);
+  _ProjectionMtx = projectionMatrix(left, right, bottom, top, znear, zfar, perspective);
   // Callers never pass equal planes; the scale is then infinite.
   _DepthRangeScale = 1.0f / (zfar - znear);
   g.glMatrixMode(GL_MODELVIEW);
@@ -140,11 +170,13 @@ void CDriverGL::flushRenderSetup() {
 void CDriverGL::initPipelineState(uint32_t width, uint32_t height, bool textureCubeMaps) {
   CGlEntryTable& g = gl();
   _StateCache.initCache(textureCubeMaps);
+  _StateCache.useArbVertexAttribArrays(_Extensions.ARBVertexProgram);
 
   g.glViewport(0, 0, GLsizei(width), GLsizei(height));
   g.glMatrixMode(GL_PROJECTION);
   g.glLoadIdentity();
   g.glOrtho(0, width, height, 0, -1, 1);
+  _ProjectionMtx = projectionMatrix(0, width, height, 0, -1, 1, false);
   g.glMatrixMode(GL_MODELVIEW);
   g.glLoadIdentity();
   // Colour material belongs to the state cache: forceDefaults below turns it off.

@@ -178,7 +178,15 @@ void CGLStateCache::sendVertexAttribArray(uint32_t index, bool enable) {
     qxAssert(index < MaxVertexAttribs);
     return;
   }
-  sendClient(_VertexAttribArrayEnabled[index], enable, GL_VERTEX_ATTRIB_ARRAY0_NV + index);
+  if (!_ArbVertexAttribArrays) {
+    sendClient(_VertexAttribArrayEnabled[index], enable, GL_VERTEX_ATTRIB_ARRAY0_NV + index);
+    return;
+  }
+  _VertexAttribArrayEnabled[index] = enable;
+  if (enable)
+    gl().glEnableVertexAttribArrayARB(index);
+  else
+    gl().glDisableVertexAttribArrayARB(index);
 }
 
 void CGLStateCache::forceDefaults(uint32_t numStages) {

@@ -13,7 +13,8 @@
 //   glDepthRange, glMaterialfv, glMaterialf, glColorMaterial, glTexGeni,
 //   glActiveTextureARB, glClientActiveTextureARB, and glEnableClientState /
 //   glDisableClientState of the vertex, normal, colour, secondary colour,
-//   texture coordinate and NV vertex attribute arrays.
+//   texture coordinate and NV vertex attribute arrays, and
+//   glEnableVertexAttribArrayARB / glDisableVertexAttribArrayARB.
 // (driver_opengl_state_test.cpp checks the driver sources for this.)
 //
 // Material colours are compared by a packed key (R << 24 | G << 16 | B << 8 |
@@ -129,6 +130,9 @@ class CGLStateCache {
   void enableTexCoordArray(bool enable) {
     setClient(_TexCoordArrayEnabled[_ActiveClientTexture], enable, GL_TEXTURE_COORD_ARRAY);
   }
+  // Vertex attribute arrays are the NV client states (GL_VERTEX_ATTRIB_ARRAY0_NV
+  // + i) unless `arb`: then glEnableVertexAttribArrayARB / glDisable...ARB(i).
+  void useArbVertexAttribArrays(bool arb) { _ArbVertexAttribArrays = arb; }
   void enableVertexAttribArray(uint32_t index, bool enable) {
     if (index >= MaxVertexAttribs || _VertexAttribArrayEnabled[index] != enable) sendVertexAttribArray(index, enable);
   }
@@ -194,6 +198,7 @@ class CGLStateCache {
   uint32_t _ActiveClientTexture;
   bool _TexCoordArrayEnabled[MaxStages];
   bool _VertexAttribArrayEnabled[MaxVertexAttribs];
+  bool _ArbVertexAttribArrays = false;
   bool _TexGenEnabled[MaxStages];
   GLenum _TexGenMode[MaxStages];
   float _DepthRangeNear;

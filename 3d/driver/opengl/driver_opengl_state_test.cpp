@@ -250,7 +250,8 @@ std::vector<std::string> callArguments(const std::string& text, const std::strin
 std::vector<std::string> ownedCalls(const std::string& text) {
   static const char* const kAlways[] = {"glBlendFunc", "glDepthFunc", "glAlphaFunc", "glDepthMask",
                                         "glDepthRange", "glMaterialfv", "glMaterialf", "glColorMaterial",
-                                        "glTexGeni", "glActiveTextureARB", "glClientActiveTextureARB"};
+                                        "glTexGeni", "glActiveTextureARB", "glClientActiveTextureARB",
+                                        "glEnableVertexAttribArrayARB", "glDisableVertexAttribArrayARB"};
   static const char* const kCaps[] = {"GL_BLEND", "GL_CULL_FACE", "GL_ALPHA_TEST", "GL_LIGHTING",
                                       "GL_COLOR_MATERIAL", "GL_TEXTURE_2D", "GL_TEXTURE_CUBE_MAP_ARB",
                                       "GL_TEXTURE_GEN_S", "GL_TEXTURE_GEN_T", "GL_TEXTURE_GEN_R"};

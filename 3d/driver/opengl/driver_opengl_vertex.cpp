@@ -1,7 +1,8 @@
 // Vertex buffers and primitive rendering: activation of system-memory
 // buffers, the client-array set-up for fixed function and for NV vertex
-// programs, the stage-to-UV routing, and the drawing operations with their
-// primitive counters.
+// programs (its ARB form is in driver_opengl_vertex_program.cpp), the
+// stage-to-UV routing, and the drawing operations with their primitive
+// counters.
 //
 // Lacks: hardware vertex buffers (AGP and video memory): activating one only
 // describes it; fences and the vertex array range are not driven here.
@@ -38,7 +39,7 @@ void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
 }
 
 bool CDriverGL::isVertexProgramEnabled() const {
-  return _Extensions.NVVertexProgram && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
+  return vertexProgramsPresent() && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
 }
 
 bool CDriverGL::setupVBDrvInfos(CVertexBuffer& vb) {
@@ -97,6 +98,11 @@ void CDriverGL::setupGlArrays() {
       _StateCache.enableTexCoordArray(false);
     }
     _ArraysSetForVertexProgram = true;
+  }
+  if (program && _Extensions.ARBVertexProgram) {
+    setupArbAttribArrays();
+    _LightMapUVSetup = false;
+    return;
   }
   if (program) {
     qxAssert(_Extensions.NVVertexProgram);

@@ -107,4 +107,16 @@ inline const std::set<std::string>& sharedStateCalls() {
   return names;
 }
 
+// The lines written on the information log while it lives (text only, with
+// its line end).
+struct CInfoLogLines : public QXMISC::IDisplayer {
+  CInfoLogLines() {
+    QXMISC::setupDebug(nullptr, false);
+    QXMISC::InfoLog->attachDisplayer(this);
+  }
+  ~CInfoLogLines() override { QXMISC::InfoLog->detachDisplayer(this); }
+  void outputLine(const QXMISC::TLogLineInfo&, const std::string& text) override { Lines.push_back(text); }
+  std::vector<std::string> Lines;
+};
+
 }  // namespace QX3D

@@ -367,6 +367,14 @@ enum : uint32_t {
   GL_PROGRAM_ERROR_POSITION_NV = 0x864B,
   GL_VERTEX_ATTRIB_ARRAY0_NV = 0x8650,
 
+  // GL_ARB_vertex_program (the target, two-sided colour and error position
+  // share the NV values)
+  GL_VERTEX_PROGRAM_ARB = 0x8620,
+  GL_VERTEX_PROGRAM_TWO_SIDE_ARB = 0x8643,
+  GL_PROGRAM_ERROR_POSITION_ARB = 0x864B,
+  GL_PROGRAM_ERROR_STRING_ARB = 0x8874,
+  GL_PROGRAM_FORMAT_ASCII_ARB = 0x8875,
+
   // GL_NV_texture_shader
   GL_TEXTURE_SHADER_NV = 0x86DE,
   GL_SHADER_OPERATION_NV = 0x86DF,

@@ -343,6 +343,15 @@ struct CGlPoint {
   X(void, glVertexAttribs4fvNV, (GLuint index, GLsizei count, const GLfloat* v), (index, count, v), "-uip") \
   X(void, glVertexAttribs4svNV, (GLuint index, GLsizei count, const GLshort* v), (index, count, v), "-uip") \
   X(void, glVertexAttribs4ubvNV, (GLuint index, GLsizei count, const GLubyte* v), (index, count, v), "-uip") \
+  /* GL_ARB_vertex_program (what the driver uses of it) */ \
+  X(void, glVertexAttribPointerARB, (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const GLvoid* pointer), (index, size, type, normalized, stride, pointer), "-uiebip") \
+  X(void, glEnableVertexAttribArrayARB, (GLuint index), (index), "-u") \
+  X(void, glDisableVertexAttribArrayARB, (GLuint index), (index), "-u") \
+  X(void, glProgramStringARB, (GLenum target, GLenum format, GLsizei len, const GLvoid* string), (target, format, len, string), "-eeip") \
+  X(void, glBindProgramARB, (GLenum target, GLuint program), (target, program), "-eu") \
+  X(void, glGenProgramsARB, (GLsizei n, GLuint* programs), (n, programs), "-ip") \
+  X(void, glProgramEnvParameter4dARB, (GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w), (target, index, x, y, z, w), "-eudddd") \
+  X(void, glProgramEnvParameter4fARB, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (target, index, x, y, z, w), "-euffff") \
   /* GL_EXT_secondary_color */ \
   X(void, glSecondaryColor3bEXT, (GLbyte r, GLbyte g, GLbyte b), (r, g, b), "-iii") \
   X(void, glSecondaryColor3bvEXT, (const GLbyte* v), (v), "-p") \
