@@ -3,8 +3,10 @@
 //
 // Header limits: the header must be 88 to 1024 bytes, a multiple of 4 (the
 // fields read lie in its first 88 bytes), carry the linear-size flag, give a
-// non-zero width and height and at most 16 mipmap levels; anything else is
-// EDDSBadHeader.  Pictures whose sides are not multiples of 4 answer 0.
+// non-zero width and height and at most 16 mipmap levels (the low byte of the
+// count word); anything else is EDDSBadHeader.  Pictures whose sides are not
+// multiples of 4 answer 0.  Every level is sized in whole 4x4 blocks:
+// ceil(w/4) x ceil(h/4) x block bytes.
 // Level data is read in bounded steps, so a header claiming more than the
 // stream holds fails with the stream's overflow before it allocates much.
 //
@@ -46,7 +48,8 @@ uint8 CBitmap::readDDS(IStream& f) {
   header[0] = headerSize;
   for (size_t i = 1; i < header.size(); ++i) f.serialize(header[i]);
 
-  const uint32 flags = header[1], height = header[2], width = header[3], mipMaps = header[6];
+  // The mipmap count is the low byte of its word.
+  const uint32 flags = header[1], height = header[2], width = header[3], mipMaps = header[6] & 0xFF;
   const uint32 code = header[20], rgbBitCount = header[21];
   if ((flags & FlagLinearSize) == 0) throw EDDSBadHeader();
   if (width == 0 || height == 0 || mipMaps > MaxMipMapCount) throw EDDSBadHeader();
