@@ -3,9 +3,9 @@
 //
 // Header limits: the header must be 88 to 1024 bytes, a multiple of 4 (the
 // fields read lie in its first 88 bytes), carry the linear-size flag, give a
-// non-zero width and height and at most 16 mipmap levels (the low byte of the
-// count word); anything else is EDDSBadHeader.  Pictures whose sides are not
-// multiples of 4 answer 0.  Every level is sized in whole 4x4 blocks:
+// width and height of 1 to 65536 and at most 16 mipmap levels (the low byte
+// of the count word); anything else is EDDSBadHeader.  Pictures whose sides
+// are not multiples of 4 answer 0.  Every level is sized in whole 4x4 blocks:
 // ceil(w/4) x ceil(h/4) x block bytes.
 // Level data is read in bounded steps, so a header claiming more than the
 // stream holds fails with the stream's overflow before it allocates much.
@@ -20,6 +20,9 @@ namespace {
 const uint32 FlagLinearSize = 0x80000;
 const uint32 MinHeaderSize = 88;
 const uint32 MaxHeaderSize = 1024;
+// Sides beyond any texture a driver holds; they also keep the resampling of a
+// decoded level within the sizes it handles exactly.
+const uint32 MaxSide = 65536;
 
 uint32 fourCC(const char* s) {
   return static_cast<uint8>(s[0]) | (static_cast<uint8>(s[1]) << 8) | (static_cast<uint8>(s[2]) << 16) |
@@ -52,7 +55,8 @@ uint8 CBitmap::readDDS(IStream& f) {
   const uint32 flags = header[1], height = header[2], width = header[3], mipMaps = header[6] & 0xFF;
   const uint32 code = header[20], rgbBitCount = header[21];
   if ((flags & FlagLinearSize) == 0) throw EDDSBadHeader();
-  if (width == 0 || height == 0 || mipMaps > MaxMipMapCount) throw EDDSBadHeader();
+  if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || mipMaps > MaxMipMapCount)
+    throw EDDSBadHeader();
   TPixelFormat format;
   if (code == fourCC("DXT1"))
     format = rgbBitCount != 0 ? DXTC1Alpha : DXTC1;

@@ -199,6 +199,8 @@ TEST(BitmapReaders, BrokenFilesFailCleanly) {
       {"DDS without the linear-size flag", dds([](CDds& d) { d.Flags = 0x1007; }).bytes(), BadHeader},
       {"DDS of another code", dds([](CDds& d) { d.Code = "DXT2"; }).bytes(), BadHeader},
       {"DDS of zero width", dds([](CDds& d) { d.Width = 0; }).bytes(), BadHeader},
+      {"DDS of 65540 x 4", dds([](CDds& d) { d.Width = 65540; d.Height = 4; }).bytes(), BadHeader},
+      {"DDS of 4 x 16777220", dds([](CDds& d) { d.Width = 4; d.Height = 16777220; }).bytes(), BadHeader},
       {"DDS of 6 x 6", dds([](CDds& d) { d.Width = d.Height = 6; }).bytes(), Zero},
       // 19 bytes claiming a 65535 x 65535 picture (16 GB of pixels).
       {"19-byte TGA", tga([](CTga& t) { t.Width = t.Height = 65535; t.Depth = 32; t.Data = {1}; }).bytes(), StreamError},
