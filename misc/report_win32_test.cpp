@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,36 @@ TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
   std::string after;
   captureHere(after, 0);
   EXPECT_GE(frameLines(after).size(), 3u) << after;
+}
+
+// An error logged by a static destructor of a library as it unloads (after
+// the library's first capture set the handler up) still gets its report: no
+// structured exception escapes from the unload.
+TEST(CallStackCapture, AnErrorLoggedAtUnloadIsReportedWithoutEscaping) {
+  char exe[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string dir(exe);
+  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
+  std::string first = dir + "report_module_test.dll", copy = dir + "report_module_test_unload.dll";
+  ASSERT_TRUE(CopyFileA(first.c_str(), copy.c_str(), FALSE)) << first;
+  DeleteFileA("log.log");
+  HMODULE m = LoadLibraryA(copy.c_str());
+  ASSERT_NE(m, nullptr);
+  typedef void (*TArm)();
+  TArm arm = reinterpret_cast<TArm>(reinterpret_cast<void*>(GetProcAddress(m, "armUnloadError")));
+  ASSERT_NE(arm, nullptr);
+  arm();
+  FreeLibrary(m);
+  std::string log;
+  if (FILE* f = std::fopen("log.log", "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) log.append(buf, n);
+    std::fclose(f);
+  }
+  size_t at = log.find(" : error logged at unload\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("report_module_dll.cpp(", at), std::string::npos) << "no call stack:\n" << log.substr(at);
 }
 
 }  // namespace
