@@ -13,6 +13,7 @@
 #include "misc/log.h"
 #include "misc/platform.h"
 #include "misc/report_window_driver_win32.h"
+#include "misc/testing/module_copy_win32.h"
 
 using namespace QXMISC;
 using namespace QXTEST;
@@ -134,12 +135,8 @@ TEST(ExceptionReport, RealExceptionShowsItsWindow) {
 // The symbol handler is one per process, however many libraries carry this
 // code: the driver libraries loaded side by side all get their call stacks.
 TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
-  char exe[MAX_PATH + 1] = {0};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir(exe);
-  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-  std::string first = dir + "report_module_test.dll", second = dir + "report_module_test_stack.dll";
-  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE)) << first;
+  std::string first, second;
+  ASSERT_TRUE(copyReportModule("stack", first, second)) << first;
   HMODULE modules[2] = {LoadLibraryA(first.c_str()), LoadLibraryA(second.c_str())};
   ASSERT_NE(modules[0], nullptr);
   ASSERT_NE(modules[1], nullptr);
@@ -169,12 +166,8 @@ TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
 // the library's first capture set the handler up) still gets its report: no
 // structured exception escapes from the unload.
 TEST(CallStackCapture, AnErrorLoggedAtUnloadIsReportedWithoutEscaping) {
-  char exe[MAX_PATH + 1] = {0};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir(exe);
-  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-  std::string first = dir + "report_module_test.dll", copy = dir + "report_module_test_unload.dll";
-  ASSERT_TRUE(CopyFileA(first.c_str(), copy.c_str(), FALSE)) << first;
+  std::string first, copy;
+  ASSERT_TRUE(copyReportModule("unload", first, copy)) << first;
   DeleteFileA("log.log");
   HMODULE m = LoadLibraryA(copy.c_str());
   ASSERT_NE(m, nullptr);
