@@ -261,6 +261,9 @@ TEST_F(LoggerTest, MemoryDumpPassesStoredLinesAsTextNotFormats) {
   log.attachDisplayer(&mem, true);
   target.attachDisplayer(&cap);
   log.printLine("%s", "100%s sure %n");
+  // A stored line is its prefix and up to 254 characters: past 255 in all.
+  const std::string longText(250, 'x');
+  log.printLine("%s", longText.c_str());
   mem.dumpTo(&target);
   ASSERT_GE(cap.Lines.size(), 10u);
   EXPECT_EQ(cap.Lines[1], "----------------------------------------- display MemDisplayer history -------\n");
@@ -268,6 +271,10 @@ TEST_F(LoggerTest, MemoryDumpPassesStoredLinesAsTextNotFormats) {
   for (auto& l : cap.Lines)
     if (l.find("100%s sure %n\n") != std::string::npos) found = true;
   EXPECT_TRUE(found);
+  bool whole = false;
+  for (auto& l : cap.Lines)
+    if (l.size() > 255 && l.compare(l.size() - 252, 252, " " + longText + "\n") == 0) whole = true;
+  EXPECT_TRUE(whole) << "the long line lost its end";
   EXPECT_EQ(cap.Lines.back(),
             "------------------------------------------------------------------------------\n");
 }
