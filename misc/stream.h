@@ -166,10 +166,13 @@ class IStream {
  protected:
   // Reads a byte or element count and checks it is not negative.
   uint32 serializeCount(uint32 count);
-  // Reads `count` bytes into `v` in bounded steps, so that a count the data
-  // cannot back fails before it allocates.
+  // Reads `count` bytes into `v` in growing steps, so that a count the data
+  // cannot back fails before it allocates much more than the data holds.
   template <class TVector>
   void readBytesInSteps(TVector& v, uint32 count);
+  // The contents of a new object of id `id`, deleted when the stream fails
+  // inside it.
+  void readObject(uint64 id, IStreamable* obj);
 
   bool _Input;
   std::map<uint64, IStreamable*> _PointerIds;
