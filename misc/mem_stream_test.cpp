@@ -382,7 +382,7 @@ TEST(MemStream, SharedObjectsAreWrittenOnceAndReadBackAsOne) {
 }
 
 // A stream that ends inside an object: the half-read objects are deleted and
-// the pointer is left null, never handed to the caller.
+// the caller's pointer keeps its value, never pointing at one of them.
 struct CCountedNode : public IStreamable {
   static int Live;
   CCountedNode() { ++Live; }
@@ -417,9 +417,10 @@ TEST(MemStream, AStreamEndingInsideAnObjectHandsNoHalfReadObject) {
   for (size_t cut : {whole.size() - 6, whole.size() - 2}) {
     SCOPED_TRACE(cut);
     std::unique_ptr<CMemStream> in(inputOf(std::vector<uint8>(whole.begin(), whole.begin() + cut)));
-    IStreamable* read = nullptr;
+    IStreamable* const before = reinterpret_cast<IStreamable*>(0x10);  // never followed
+    IStreamable* read = before;
     EXPECT_THROW(in->serializePolyPtr(read), EStreamOverflow);
-    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(read, before);
     EXPECT_EQ(CCountedNode::Live, 2) << "half-read objects left alive";
   }
   // The whole stream still reads.

@@ -147,7 +147,9 @@ class IStream {
   // throws ENewerStream, an older one is returned for the caller to handle.
   uint32 serializeVersion(uint32 current);
   // A pointer to an IStreamable: written once per object and sharing scope,
-  // rebuilt by class name when read (objects read belong to the caller).
+  // rebuilt by class name when read (objects read belong to the caller).  A
+  // stream failing inside an object deletes what it had read of it and leaves
+  // `ptr` as it was.
   void serializePolyPtr(IStreamable*& ptr);
   template <class T>
   void serializePtr(T*& ptr) {
