@@ -1,28 +1,16 @@
-// Engine-side value types shared by the engine and the 3D driver.
+// Engine-side value types shared by the engine and the 3D driver.  The colour
+// and vectors live in the support library (misc/value_types.h).
 #pragma once
 #include <cstdint>
 
+#include "misc/value_types.h"
+
 namespace QX3D {
 
-struct CColorRGBA {
-  uint8_t R, G, B, A;
-  CColorRGBA() : R(0), G(0), B(0), A(0) {}
-  CColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : R(r), G(g), B(b), A(a) {}
-  bool operator==(const CColorRGBA& o) const { return R == o.R && G == o.G && B == o.B && A == o.A; }
-  bool operator!=(const CColorRGBA& o) const { return !(*this == o); }
-};
-
-struct CVector3f {
-  float x, y, z;
-  CVector3f() : x(0), y(0), z(0) {}
-  CVector3f(float X, float Y, float Z) : x(X), y(Y), z(Z) {}
-};
-
-struct CVector3d {
-  double x, y, z;
-  CVector3d() : x(0), y(0), z(0) {}
-  CVector3d(double X, double Y, double Z) : x(X), y(Y), z(Z) {}
-};
+// The shared value types, under the engine's 3D names.
+using QXMISC::CColorRGBA;
+using QXMISC::CVector3d;
+using QXMISC::CVector3f;
 
 // The display request of setDisplay.
 struct CDisplayMode {

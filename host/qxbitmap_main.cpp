@@ -4,9 +4,14 @@
 //
 //   qxbitmap in.dds outdir     -> outdir/in_level0.tga, in_level1.tga, ...
 //
-// Prints the file's format, size and level count.  Exit status: 0 written,
-// 1 usage, 2 the file cannot be read or is not a picture we read, 3 an
-// output file cannot be written.
+// A missing output directory is created (with its missing parents).  Prints
+// the file's format, size and level count.  Exit status: 0 written, 1 usage,
+// 2 the file cannot be read or is not a picture we read, 3 the output
+// directory cannot be made or an output file cannot be written.
+#include <direct.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +65,22 @@ bool writeTga(const std::string& path, const uint8* rgba, uint32 width, uint32 h
   return std::fclose(f) == 0 && ok;
 }
 
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFDIR) != 0;
+}
+
+// Makes `dir` and its missing parents; false when it cannot.
+bool makeDirectories(const std::string& dir) {
+  std::string path = dir;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  if (path.empty() || isDirectory(path)) return true;
+  size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' && !makeDirectories(path.substr(0, slash)))
+    return false;
+  return _mkdir(path.c_str()) == 0 || (errno == EEXIST && isDirectory(path));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +117,15 @@ int main(int argc, char** argv) {
   } catch (const Exception& e) {
     std::fprintf(stderr, "qxbitmap: %s: %s\n", input.c_str(), e.what());
     return 2;
+  }
+  struct stat st;
+  if (stat(outDir.c_str(), &st) == 0 && !isDirectory(outDir)) {
+    std::fprintf(stderr, "qxbitmap: %s is not a directory\n", outDir.c_str());
+    return 3;
+  }
+  if (!makeDirectories(outDir)) {
+    std::fprintf(stderr, "qxbitmap: the output directory %s is missing and cannot be created\n", outDir.c_str());
+    return 3;
   }
   const std::string stem = stemOf(input);
   for (uint32 k = 0; k < bitmap.getMipMapCount(); ++k) {

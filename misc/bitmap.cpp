@@ -153,43 +153,47 @@ CPixelF toFloat(uint32 v) {
 }
 
 // One line of the two passes: `count` pixels `stride` apart resampled to
-// `outCount` pixels `outStride` apart.
+// `outCount` pixels `outStride` apart.  Positions, weights and sums are
+// doubles: a float position stops moving past 2^24 pixels, where
+// floor(x) + 1 == x.
 void resampleLine(const CPixelF* in, uint32 count, uint32 stride, CPixelF* out, uint32 outCount,
                   uint32 outStride, bool horizontal) {
   if (outCount == count) {
     for (uint32 j = 0; j < count; ++j) out[j * outStride] = in[j * stride];
     return;
   }
-  float delta = static_cast<float>(count) / static_cast<float>(outCount);
+  const double delta = static_cast<double>(count) / static_cast<double>(outCount);
   if (outCount > count) {
-    float fX = 0.f;
+    double fX = 0.;
     for (uint32 j = 0; j < outCount; ++j, fX += delta) {
-      float fVirgule = fX - std::floor(fX);
+      const float fVirgule = static_cast<float>(fX - std::floor(fX));
       qxAssert(fVirgule>=0.f);
       uint32 i = std::min(static_cast<uint32>(std::floor(fX)), count - 1);
-      CPixelF v = in[i * stride];
-      if (fVirgule >= 0.5f && fX < static_cast<float>(count - 1)) {
-        const CPixelF& n = in[(i + 1) * stride];
+      CPixelF v = in[static_cast<size_t>(i) * stride];
+      if (fVirgule >= 0.5f && fX < static_cast<double>(count - 1)) {
+        const CPixelF& n = in[static_cast<size_t>(i + 1) * stride];
         for (int ch = 0; ch < 4; ++ch) v.C[ch] = (1.5f - fVirgule) * v.C[ch] + (fVirgule - 0.5f) * n.C[ch];
-      } else if (fVirgule < 0.5f && fX >= 1.f) {
-        const CPixelF& p = in[(i - 1) * stride];
+      } else if (fVirgule < 0.5f && fX >= 1.) {
+        const CPixelF& p = in[static_cast<size_t>(i - 1) * stride];
         for (int ch = 0; ch < 4; ++ch) v.C[ch] = (fVirgule + 0.5f) * v.C[ch] + (0.5f - fVirgule) * p.C[ch];
       }
-      out[j * outStride] = v;
+      out[static_cast<size_t>(j) * outStride] = v;
     }
     return;
   }
   if (horizontal) {
-    float fXdelta = delta;
+    double fXdelta = delta;
     qxAssert(fXdelta>1.f);
   } else {
-    float fYdelta = delta;
+    double fYdelta = delta;
     qxAssert(fYdelta>1.f);
   }
-  float fX = 0.f;
+  const double scale = 1. / delta;
+  double fX = 0.;
   for (uint32 j = 0; j < outCount; ++j) {
-    float fFinal = fX + delta;
-    CPixelF sum = {{0.f, 0.f, 0.f, 0.f}};
+    double fFinal = fX + delta;
+    // Sums of millions of pixels need more than a float's 24 bits.
+    double sum[4] = {0., 0., 0., 0.};
     bool pastEnd = false;
     while (fX < fFinal) {
       uint32 i = static_cast<uint32>(std::floor(fX));
@@ -197,16 +201,15 @@ void resampleLine(const CPixelF* in, uint32 count, uint32 stride, CPixelF* out, 
         pastEnd = true;  // rounding of the last step
         break;
       }
-      float next = std::min(std::floor(fX) + 1.f, fFinal);
-      float weight = next - fX;
-      const CPixelF& p = in[i * stride];
-      for (int ch = 0; ch < 4; ++ch) sum.C[ch] += weight * p.C[ch];
+      double next = std::min(std::floor(fX) + 1., fFinal);
+      const double weight = next - fX;
+      const CPixelF& p = in[static_cast<size_t>(i) * stride];
+      for (int ch = 0; ch < 4; ++ch) sum[ch] += weight * p.C[ch];
       fX = next;
     }
     if (!pastEnd) qxAssert(fX==fFinal);
-    float scale = 1.f / delta;
-    for (int ch = 0; ch < 4; ++ch) sum.C[ch] *= scale;
-    out[j * outStride] = sum;
+    CPixelF& v = out[static_cast<size_t>(j) * outStride];
+    for (int ch = 0; ch < 4; ++ch) v.C[ch] = static_cast<float>(sum[ch] * scale);
   }
 }
 

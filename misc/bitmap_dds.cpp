@@ -3,8 +3,10 @@
 //
 // Header limits: the header must be 88 to 1024 bytes, a multiple of 4 (the
 // fields read lie in its first 88 bytes), carry the linear-size flag, give a
-// non-zero width and height and at most 16 mipmap levels; anything else is
-// EDDSBadHeader.  Pictures whose sides are not multiples of 4 answer 0.
+// width and height of 1 to 65536 and at most 16 mipmap levels (the low byte
+// of the count word); anything else is EDDSBadHeader.  Pictures whose sides
+// are not multiples of 4 answer 0.  Every level is sized in whole 4x4 blocks:
+// ceil(w/4) x ceil(h/4) x block bytes.
 // Level data is read in bounded steps, so a header claiming more than the
 // stream holds fails with the stream's overflow before it allocates much.
 //
@@ -18,6 +20,9 @@ namespace {
 const uint32 FlagLinearSize = 0x80000;
 const uint32 MinHeaderSize = 88;
 const uint32 MaxHeaderSize = 1024;
+// Sides beyond any texture a driver holds; they also keep the resampling of a
+// decoded level within the sizes it handles exactly.
+const uint32 MaxSide = 65536;
 
 uint32 fourCC(const char* s) {
   return static_cast<uint8>(s[0]) | (static_cast<uint8>(s[1]) << 8) | (static_cast<uint8>(s[2]) << 16) |
@@ -46,10 +51,12 @@ uint8 CBitmap::readDDS(IStream& f) {
   header[0] = headerSize;
   for (size_t i = 1; i < header.size(); ++i) f.serialize(header[i]);
 
-  const uint32 flags = header[1], height = header[2], width = header[3], mipMaps = header[6];
+  // The mipmap count is the low byte of its word.
+  const uint32 flags = header[1], height = header[2], width = header[3], mipMaps = header[6] & 0xFF;
   const uint32 code = header[20], rgbBitCount = header[21];
   if ((flags & FlagLinearSize) == 0) throw EDDSBadHeader();
-  if (width == 0 || height == 0 || mipMaps > MaxMipMapCount) throw EDDSBadHeader();
+  if (width == 0 || height == 0 || width > MaxSide || height > MaxSide || mipMaps > MaxMipMapCount)
+    throw EDDSBadHeader();
   TPixelFormat format;
   if (code == fourCC("DXT1"))
     format = rgbBitCount != 0 ? DXTC1Alpha : DXTC1;

@@ -192,12 +192,15 @@ TEST(BitmapReaders, BrokenFilesFailCleanly) {
       {"116-byte DXT5 of 65532 x 65532", dds([](CDds& d) { d.Width = d.Height = 65532; d.Code = "DXT5"; d.DataBytes = 0; }).bytes(), StreamError},
       {"DDS of 16 mipmaps", dds([](CDds& d) { d.Width = 32768; d.Height = 4; d.MipMaps = 16; d.DataBytes = 0; }).bytes(), StreamError},
       {"DDS of 17 mipmaps", dds([](CDds& d) { d.MipMaps = 17; }).bytes(), BadHeader},
+      {"DDS of 17 mipmaps in the low byte", dds([](CDds& d) { d.MipMaps = 0x12300011; }).bytes(), BadHeader},
       {"DDS header of 84 bytes", dds([](CDds& d) { d.HeaderSize = 84; }).bytes(), BadHeader},
       {"DDS header of 4 GB", dds([](CDds& d) { d.HeaderSize = 0xFFFFFFFC; }).bytes(), BadHeader},
       {"DDS header of 0 bytes", dds([](CDds& d) { d.HeaderSize = 0; }).bytes(), BadHeader},
       {"DDS without the linear-size flag", dds([](CDds& d) { d.Flags = 0x1007; }).bytes(), BadHeader},
       {"DDS of another code", dds([](CDds& d) { d.Code = "DXT2"; }).bytes(), BadHeader},
       {"DDS of zero width", dds([](CDds& d) { d.Width = 0; }).bytes(), BadHeader},
+      {"DDS of 65540 x 4", dds([](CDds& d) { d.Width = 65540; d.Height = 4; }).bytes(), BadHeader},
+      {"DDS of 4 x 16777220", dds([](CDds& d) { d.Width = 4; d.Height = 16777220; }).bytes(), BadHeader},
       {"DDS of 6 x 6", dds([](CDds& d) { d.Width = d.Height = 6; }).bytes(), Zero},
       // 19 bytes claiming a 65535 x 65535 picture (16 GB of pixels).
       {"19-byte TGA", tga([](CTga& t) { t.Width = t.Height = 65535; t.Depth = 32; t.Data = {1}; }).bytes(), StreamError},
@@ -268,6 +271,58 @@ TEST(BitmapReaders, DdsHeadersSelectFormatAndLevels) {
     EXPECT_EQ(y.getMipMapCount(), 1u);
     EXPECT_EQ(y.getPixels(0).size(), x.DataBytes);
   }
+}
+
+// Only the low byte of the mipmap-count word counts; the upper bytes are
+// whatever the writing tool left there.
+TEST(BitmapReaders, DdsMipMapCountIsTheWordsLowByte) {
+  struct Case {
+    uint32 Word, Levels;
+  } cases[] = {{0x00000105, 5}, {0xFFFFFF03, 3}, {0x00000100, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Word);
+    CDds d;
+    d.MipMaps = c.Word;
+    d.DataBytes = 128 + 32 + 8 + 8 + 8;
+    CBitmap b;
+    ASSERT_EQ(loadBytes(b, d.bytes()), 24);
+    EXPECT_EQ(b.getMipMapCount(), c.Levels);
+  }
+}
+
+// 100 x 60 with its 8 levels: 50 x 30, 25 x 15, 13 x 8 ... hold their sides in
+// whole 4 x 4 blocks (13 x 8 blocks for 50 x 30).  Every level decodes as
+// ImageMagick decodes it (misc/testdata/make_fixtures.sh).
+TEST(BitmapReaders, DdsLevelsOfSidesNoMultipleOfFour) {
+  Bytes file = readFile("wide_dxt1.dds");
+  Bytes reference = readFile("wide_dxt1.dds.levels.rgba");
+  CBitmap b;
+  ASSERT_EQ(loadBytes(b, file), 24);
+  ASSERT_EQ(b.getMipMapCount(), 8u);
+  const uint32 sides[8][2] = {{100, 60}, {50, 30}, {25, 15}, {13, 8}, {7, 4}, {4, 2}, {2, 1}, {1, 1}};
+  for (uint32 k = 0; k < 8; ++k) {
+    EXPECT_EQ(b.getWidth(k), sides[k][0]) << k;
+    EXPECT_EQ(b.getHeight(k), sides[k][1]) << k;
+    EXPECT_EQ(b.getPixels(k).size(), (sides[k][0] + 3) / 4 * ((sides[k][1] + 3) / 4) * 8) << k;
+  }
+  ASSERT_TRUE(b.convertToRGBA());
+  size_t at = 0;
+  int mismatches = 0;
+  for (uint32 k = 0; k < 8; ++k) {
+    const Bytes& pixels = b.getPixels(k);
+    ASSERT_EQ(pixels.size(), sides[k][0] * sides[k][1] * 4u) << k;
+    ASSERT_LE(at + pixels.size(), reference.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (i % 4 == 3) continue;  // DXTC1 carries no alpha
+      int d = int(pixels[i]) - int(reference[at + i]);
+      if ((d > 1 || d < -1) && mismatches++ < 8)
+        ADD_FAILURE() << "level " << k << " byte " << i << ": " << int(pixels[i]) << " instead of "
+                      << int(reference[at + i]);
+    }
+    at += pixels.size();
+  }
+  EXPECT_EQ(at, reference.size());
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(BitmapReaders, TgaPixelRules) {

@@ -313,6 +313,19 @@ TEST(Bitmap, ResampleBoxFiltersDownAndInterpolatesUp) {
   EXPECT_EQ(grey.getPixels(0).size(), 16u);
 }
 
+// Past 2^24 pixels a float position no longer moves by one pixel: the
+// reduction must still end, with the right means.
+TEST(Bitmap, ResampleReducesALineLongerThanTwoToThe24) {
+  const uint32 width = (1u << 24) + 8;
+  std::vector<uint32> src(width);
+  for (uint32 x = 0; x < width; ++x) src[x] = x < width / 2 ? 0xFF0000C8u : 0xFF000064u;  // red 200, then 100
+  uint32 dst[2] = {0, 0};
+  CBitmap::resamplePicture32(src.data(), dst, width, 1, 2, 1);
+  EXPECT_NEAR(double(dst[0] & 0xFF), 200., 1.);
+  EXPECT_NEAR(double(dst[1] & 0xFF), 100., 1.);
+  EXPECT_NEAR(double(dst[1] >> 24), 255., 1.);
+}
+
 TEST(Bitmap, FlipsMirrorLevelZero) {
   const Bytes pixels = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};  // 3x2
   CBitmap h = pictureOf(CBitmap::RGBA, 3, 2, pixels);

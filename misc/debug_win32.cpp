@@ -9,7 +9,11 @@
 //
 // Every library of the process holds its own copy of this code: a handler
 // takes only the captures its own copy raised (the others pass on), and is
-// removed when its library unloads, so no handler is left in freed code.
+// removed when its library unloads, so no handler is left in freed code.  The
+// removal is the last static destruction of the library (and of a program):
+// static objects destroyed before it (command objects, for one) may still log
+// errors with their call stacks.  A capture asked for after the removal
+// reports the memory log alone instead of raising with no handler left.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,29 +41,37 @@ LONG CALLBACK captureHandler(EXCEPTION_POINTERS* ep) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// Owns the handler's registration for the life of this library.
-struct CHandlerRegistration {
-  void* Handle = nullptr;
-  ~CHandlerRegistration() {
-    if (Handle) RemoveVectoredExceptionHandler(Handle);
+// Plain values, set before any constructor runs and never destroyed.
+void* HandlerHandle = nullptr;
+bool HandlerRemoved = false;
+
+// Constructed before, and so destroyed after, every static object of normal
+// priority of this library.
+struct CHandlerRemoval {
+  ~CHandlerRemoval() {
+    HandlerRemoved = true;
+    if (HandlerHandle) RemoveVectoredExceptionHandler(HandlerHandle);
+    HandlerHandle = nullptr;
   }
 };
-
-CHandlerRegistration& registration() {
-  static CHandlerRegistration r;
-  return r;
-}
+CHandlerRemoval HandlerRemoval __attribute__((init_priority(101)));
 
 }  // namespace
 
 void installExceptionTranslator() {
   static std::once_flag once;
-  std::call_once(once, [] { registration().Handle = AddVectoredExceptionHandler(1, captureHandler); });
+  std::call_once(once, [] {
+    if (!HandlerRemoved) HandlerHandle = AddVectoredExceptionHandler(1, captureHandler);
+  });
 }
 
 void captureCallStack(std::string& out, int skip) {
   std::fflush(stdout);
   installExceptionTranslator();
+  if (!HandlerHandle) {
+    out += buildDebugReport(nullptr);
+    return;
+  }
   std::string text;
   std::string* previous = CaptureTarget;
   CaptureTarget = &text;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <sys/stat.h>
 
 #include "misc/common.h"
 #include "misc/debug.h"
+#include "misc/log_file.h"
 #include "misc/platform.h"
 
 namespace QXMISC {
@@ -137,15 +137,10 @@ void CFileDisplayer::setParam(const std::string& fileName, bool eraseLastLog) {
 
 namespace {
 
-bool fileExists(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0;
-}
-
 // Moves a log past the size limit aside: log.log -> log000.log, log001.log, ...
+// Only under the file's lock, so that of several writers one moves it.
 void rotateIfLarge(const std::string& name) {
-  struct stat st;
-  if (stat(name.c_str(), &st) != 0 || st.st_size <= CFileDisplayer::RotationSize) return;
+  if (logFileSize(name) <= CFileDisplayer::RotationSize) return;
   size_t slash = name.find_last_of("/\\");
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && slash != std::string::npos && dot < slash) dot = std::string::npos;
@@ -153,8 +148,8 @@ void rotateIfLarge(const std::string& name) {
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   for (int i = 0; i < 999; ++i) {
     std::string candidate = base + formatBounded(8, "%03d", i) + ext;
-    if (!fileExists(candidate)) {
-      std::rename(name.c_str(), candidate.c_str());
+    if (logFileSize(candidate) < 0) {
+      moveLogFile(name, candidate);
       return;
     }
   }
@@ -162,20 +157,17 @@ void rotateIfLarge(const std::string& name) {
 
 }  // namespace
 
+// The whole entry (header, line, stack and memory log) is one append under the
+// file's lock: the other libraries of the process and other processes that
+// write the same file never split it, and it never lands in a file being moved.
 void CFileDisplayer::outputLine(const TLogLineInfo& info, const std::string& text) {
   if (_FileName.empty()) return;
-  std::string line = formatLine(info, text);
+  std::string entry = _NeedHeader ? logStartHeader() : std::string();
+  entry += formatLine(info, text);
+  entry += info.StackAndLog;
+  CLogFileLock lock(_FileName);
   rotateIfLarge(_FileName);
-  FILE* f = std::fopen(_FileName.c_str(), "ab");
-  if (!f) return;
-  if (_NeedHeader) {
-    std::string header = logStartHeader();
-    std::fwrite(header.data(), 1, header.size(), f);
-    _NeedHeader = false;
-  }
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fwrite(info.StackAndLog.data(), 1, info.StackAndLog.size(), f);
-  std::fclose(f);
+  if (appendLogFile(_FileName, entry)) _NeedHeader = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 //                     one is attached.
 //   CFileDisplayer    appends to a file, opened and closed for every line; moves
 //                     the file aside (log.log -> log000.log) past 5,000,000 bytes.
+//                     Each entry is one write under a lock named after the file
+//                     (misc/log_file.h), so drivers of one process and other
+//                     processes sharing the file keep every line whole.
 //   CMsgBoxDisplayer  copies error and assertion lines to the clipboard and
 //                     raises the report window.
 //

@@ -11,8 +11,12 @@ CEventEmitterMulti::~CEventEmitterMulti() {
 }
 
 void CEventEmitterMulti::appendEmitter(IEventEmitter* e, bool mustDelete) {
+  // Itself would recurse for ever in transferEvents; a second entry of an
+  // owned emitter would delete it twice.
   qxAssert(e != this);
+  if (e == this) return;
   qxAssert(!isEmitter(e));
+  if (isEmitter(e)) return;
   _Emitters.push_back(std::make_pair(e, mustDelete));
 }
 

@@ -118,6 +118,24 @@ TEST(EventEmitterMulti, TransfersInOrderAndDeletesOnlyOwnedEmitters) {
   kept.Deleted = nullptr;
 }
 
+// Refused appends (each an assertion) leave the list as it was: no entry of
+// the aggregate itself, no second entry of an owned emitter.
+TEST(EventEmitterMulti, RefusedAppendsChangeNothing) {
+  int deleted = 0;
+  {
+    CEventEmitterMulti multi;
+    COneShotEmitter* owned = new COneShotEmitter(&deleted);
+    multi.appendEmitter(owned, true);
+    multi.appendEmitter(owned, true);
+    multi.appendEmitter(&multi, false);
+    EXPECT_EQ(1u, multi.emitterCount());
+    CEventServer engine;
+    engine.addEmitter(&multi);
+    engine.processEvents();  // would never return with itself in its list
+  }
+  EXPECT_EQ(1, deleted);  // once
+}
+
 }  // namespace
 }  // namespace QXMISC
 

@@ -138,6 +138,10 @@ void CLogger::printRaw(const char* format, ...) {
   va_start(args, format);
   std::string text = vformatBounded(LineBuffer, format, args);
   va_end(args);
+  printRawText(text);
+}
+
+void CLogger::printRawText(const std::string& text) {
   TLogLineInfo info;
   for (IDisplayer* d : _Displayers) d->output(info, text);
 }

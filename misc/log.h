@@ -62,6 +62,8 @@ class CLogger {
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // To `_Displayers` only, with an empty line info; no filter, no position.
   void printRaw(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // As printRaw, of a text passed whole: no format, no 255-character cut.
+  void printRawText(const std::string& text);
   void vprintLine(const char* format, va_list args);
 
   void attachDisplayer(IDisplayer* displayer, bool bypassFilter = false);

@@ -50,18 +50,23 @@ struct TLayoutCase {
   int32_t Line;
   const char* Std;
   const char* FileForm;
+  const char* MsgBox;  // the report window's and clipboard's one-line form
 };
 
-TEST(LineLayout, StandardOutputAndFileFormsAreByteExact) {
+TEST(LineLayout, StandardOutputFileAndMessageBoxFormsAreByteExact) {
   const TLayoutCase cases[] = {
       {"everything", 0, LogWarning, "game.exe", 42, "c:\\src\\driver.cpp", 17,
-       "WRN   42 driver.cpp 17 game.exe : hello\n", "game.exe WRN   42 driver.cpp 17 : hello\n"},
+       "WRN   42 driver.cpp 17 game.exe : hello\n", "game.exe WRN   42 driver.cpp 17 : hello\n",
+       "WRN game.exe driver.cpp 17: hello\n"},
       {"no position", 0, LogInformation, "game.exe", 7, nullptr, -1,
-       "INF    7 game.exe : hello\n", "game.exe INF    7 : hello\n"},
+       "INF    7 game.exe : hello\n", "game.exe INF    7 : hello\n", "INF game.exe: hello\n"},
       {"no process", 0, LogError, "", 123456, "a/b/c.cpp", 3,
-       "ERR123456 c.cpp 3 : hello\n", "ERR123456 c.cpp 3 : hello\n"},
-      {"empty info", 0, LogNone, "", 0, nullptr, -1, "hello\n", "hello\n"},
-      {"unknown kind", 0, 9, "", 0, nullptr, -1, "<NotDefined> : hello\n", "<NotDefined> : hello\n"},
+       "ERR123456 c.cpp 3 : hello\n", "ERR123456 c.cpp 3 : hello\n", "ERR c.cpp 3: hello\n"},
+      {"file without line", 0, LogAssert, "game.exe", 5, "x.cpp", -1,
+       "AST    5 x.cpp game.exe : hello\n", "game.exe AST    5 x.cpp : hello\n", "AST game.exe x.cpp: hello\n"},
+      {"empty info", 0, LogNone, "", 0, nullptr, -1, "hello\n", "hello\n", "hello\n"},
+      {"unknown kind", 0, 9, "", 0, nullptr, -1, "<NotDefined> : hello\n", "<NotDefined> : hello\n",
+       "<NotDefined>: hello\n"},
   };
   for (const TLayoutCase& c : cases) {
     TLogLineInfo info;
@@ -73,6 +78,7 @@ TEST(LineLayout, StandardOutputAndFileFormsAreByteExact) {
     info.SourceLine = c.Line;
     EXPECT_EQ(CStdDisplayer::formatLine(info, "hello\n"), c.Std) << c.Name;
     EXPECT_EQ(CFileDisplayer::formatLine(info, "hello\n"), c.FileForm) << c.Name;
+    EXPECT_EQ(CMsgBoxDisplayer::formatLine(info, "hello\n"), c.MsgBox) << c.Name;
   }
 }
 
@@ -83,6 +89,8 @@ TEST(LineLayout, FileFormStartsWithTheLocalDate) {
   std::string line = CFileDisplayer::formatLine(info, "x\n");
   EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d DBG : x\n)"))) << line;
   EXPECT_EQ(line.substr(0, 7), "2001/09");
+  std::string box = CMsgBoxDisplayer::formatLine(info, "x\n");
+  EXPECT_EQ(box, line.substr(0, 19) + " DBG: x\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -261,6 +269,9 @@ TEST_F(LoggerTest, MemoryDumpPassesStoredLinesAsTextNotFormats) {
   log.attachDisplayer(&mem, true);
   target.attachDisplayer(&cap);
   log.printLine("%s", "100%s sure %n");
+  // A stored line is its prefix and up to 254 characters: past 255 in all.
+  const std::string longText(250, 'x');
+  log.printLine("%s", longText.c_str());
   mem.dumpTo(&target);
   ASSERT_GE(cap.Lines.size(), 10u);
   EXPECT_EQ(cap.Lines[1], "----------------------------------------- display MemDisplayer history -------\n");
@@ -268,6 +279,10 @@ TEST_F(LoggerTest, MemoryDumpPassesStoredLinesAsTextNotFormats) {
   for (auto& l : cap.Lines)
     if (l.find("100%s sure %n\n") != std::string::npos) found = true;
   EXPECT_TRUE(found);
+  bool whole = false;
+  for (auto& l : cap.Lines)
+    if (l.size() > 255 && l.compare(l.size() - 252, 252, " " + longText + "\n") == 0) whole = true;
+  EXPECT_TRUE(whole) << "the long line lost its end";
   EXPECT_EQ(cap.Lines.back(),
             "------------------------------------------------------------------------------\n");
 }

@@ -12,11 +12,9 @@
 #pragma once
 #include <cstdint>
 
-#include "3d/types.h"
+#include "misc/value_types.h"
 
 namespace QXMISC {
-
-using QX3D::CVector3f;
 
 class CMatrix4 {
  public:

@@ -10,7 +10,7 @@
 #include "misc/matrix.h"
 
 using QXMISC::CMatrix4;
-using QX3D::CVector3f;
+using QXMISC::CVector3f;
 
 namespace {
 

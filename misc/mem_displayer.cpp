@@ -41,7 +41,8 @@ void CMemDisplayer::dumpTo(CLogger* logger) {
     CScopedLock lock(*_Mutex);
     lines = _Lines;
   }
-  for (const std::string& l : lines) logger->printRaw("%s", l.c_str());
+  // Whole: a stored line is longer than a formatted one may be.
+  for (const std::string& l : lines) logger->printRawText(l);
   logger->printRaw("%s", Rule);
   logger->printRaw("%s", "----------------------------------------- display MemDisplayer callstack -----\n");
   logger->printRaw("%s", Rule);

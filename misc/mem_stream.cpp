@@ -357,16 +357,18 @@ void CMemStream::invert() {
 
 void CMemStream::fill(const uint8* data, uint32 size) {
   if (size == 0) return;
-  uint8* block = static_cast<uint8*>(std::realloc(_Buffer, size));
+  // A new block, filled before the old one goes: the data may lie inside it.
+  uint8* block = static_cast<uint8*>(std::malloc(size));
   if (block == nullptr) {
     std::free(_Buffer);
     _Buffer = _Pos = nullptr;
     _BufferLength = 0;
     throw EReallocationFailed();
   }
+  CFastMem::memcpy(block, data, size);
+  std::free(_Buffer);
   _Buffer = block;
   _BufferLength = size;
-  CFastMem::memcpy(_Buffer, data, size);
   _Pos = isReading() ? _Buffer : _Buffer + size;
 }
 

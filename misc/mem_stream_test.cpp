@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "misc/class_registry.h"
 
@@ -216,6 +217,11 @@ TEST(MemStream, CountsTheDataCannotBackFailBeforeAllocating) {
   std::unique_ptr<CMemStream> s(inputOf(std::vector<uint8>{0x40, 0x42, 0x0F, 0x00}));  // 1000000
   std::string str;
   EXPECT_THROW(s->serialize(str), EStream);
+  // 999,999 claimed, 4 bytes there: the string grows only with the data.
+  std::unique_ptr<CMemStream> t(inputOf(std::vector<uint8>{0x3F, 0x42, 0x0F, 0x00, 'a', 'b', 'c', 'd'}));
+  std::string shortStr;
+  EXPECT_THROW(t->serialize(shortStr), EStreamOverflow);
+  EXPECT_LT(shortStr.capacity(), 65536u);
   std::unique_ptr<CMemStream> w(inputOf(std::vector<uint8>{0xFF, 0xFF, 0xFF, 0x7F}));
   std::u16string wide;
   EXPECT_THROW(w->serialize(wide), EStreamOverflow);
@@ -373,6 +379,68 @@ TEST(MemStream, SharedObjectsAreWrittenOnceAndReadBackAsOne) {
   }
   EXPECT_TRUE(CClassTable::unregisterClass("CNotStreamable"));
   EXPECT_EQ(CClassTable::create("CNotStreamable"), nullptr);
+}
+
+// A stream that ends inside an object: the half-read objects are deleted and
+// the caller's pointer keeps its value, never pointing at one of them.
+struct CCountedNode : public IStreamable {
+  static int Live;
+  CCountedNode() { ++Live; }
+  ~CCountedNode() override {
+    delete Next;  // owns the rest of its list
+    --Live;
+  }
+  std::string getClassName() override { return "CCountedNodeForStreamTest"; }
+  void serialize(IStream& f) override {
+    f.serialize(Value);
+    IStreamable* p = Next;
+    f.serializePolyPtr(p);
+    Next = static_cast<CCountedNode*>(p);
+    f.serialize(Tail);
+  }
+  sint32 Value = 0;
+  uint32 Tail = 0;
+  CCountedNode* Next = nullptr;
+};
+int CCountedNode::Live = 0;
+
+TEST(MemStream, AStreamEndingInsideAnObjectHandsNoHalfReadObject) {
+  ASSERT_TRUE(CClassTable::registerClass("CCountedNodeForStreamTest", &CClassTable::creatorOf<CCountedNode>));
+  std::unique_ptr<CCountedNode> outer(new CCountedNode);
+  outer->Next = new CCountedNode;
+  CMemStream out;
+  IStreamable* p = outer.get();
+  out.serializePolyPtr(p);
+  const std::vector<uint8> whole = bytesOf(out);
+  // Cut inside the inner object, and inside the outer one's tail after the
+  // inner object is complete.
+  for (size_t cut : {whole.size() - 6, whole.size() - 2}) {
+    SCOPED_TRACE(cut);
+    std::unique_ptr<CMemStream> in(inputOf(std::vector<uint8>(whole.begin(), whole.begin() + cut)));
+    IStreamable* const before = reinterpret_cast<IStreamable*>(0x10);  // never followed
+    IStreamable* read = before;
+    EXPECT_THROW(in->serializePolyPtr(read), EStreamOverflow);
+    EXPECT_EQ(read, before);
+    EXPECT_EQ(CCountedNode::Live, 2) << "half-read objects left alive";
+  }
+  // The whole stream still reads.
+  std::unique_ptr<CMemStream> in(inputOf(whole));
+  IStreamable* read = nullptr;
+  in->serializePolyPtr(read);
+  ASSERT_NE(read, nullptr);
+  delete read;
+  outer.reset();
+  EXPECT_EQ(CCountedNode::Live, 0);
+  EXPECT_TRUE(CClassTable::unregisterClass("CCountedNodeForStreamTest"));
+}
+
+// Data inside the stream's own buffer is copied before that buffer goes.
+TEST(MemStream, FillFromItsOwnBuffer) {
+  std::vector<uint8> data(64);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8>(i);
+  std::unique_ptr<CMemStream> f(inputOf(data));
+  f->fill(f->buffer() + 10, 40);
+  EXPECT_EQ(bytesOf(*f), std::vector<uint8>(data.begin() + 10, data.begin() + 50));
 }
 
 TEST(MemStream, TheDefaultStreamCannotSeek) {

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "misc/common.h"
 #include "misc/debug.h"
 #include "misc/displayer.h"
 #include "misc/testing/capture_displayer.h"
 #include "misc/log.h"
+#include "misc/platform.h"
 #include "misc/report_window.h"
 #include "misc/report_window_driver_win32.h"
 
@@ -120,14 +122,13 @@ TEST_F(MsgBoxDisplayerTest, WithoutWindowsTheLineStillReachesClipboardAndLog) {
     qxAssertMsg(1 + 1 == 3, "clipboard marker");
     copied = clipboardText();
     ASSERT_EQ(Seen.Lines.size(), 1u);
-    expected = CMsgBoxDisplayer::formatLine(Seen.Infos[0], Seen.Lines[0]);
+    // Date, kind, process, file, line and ": ", then the text.
+    expected = dateString(static_cast<time_t>(Seen.Infos[0].Time)) + " AST " + executableName() +
+               " msg_box_displayer_win32_test.cpp " + std::to_string(Seen.Infos[0].SourceLine) +
+               ": \"1 + 1 == 3\" clipboard marker\n";
   }
   EXPECT_EQ(copied, expected);
-  EXPECT_NE(expected.find(" AST "), std::string::npos);
-  EXPECT_NE(expected.find("msg_box_displayer_win32_test.cpp " + std::to_string(Seen.Infos[0].SourceLine) +
-                          ": \"1 + 1 == 3\" clipboard marker"),
-            std::string::npos)
-      << expected;
+  EXPECT_NE(Seen.Infos[0].Time, 0u);
   EXPECT_EQ(driver.windowsSeen(), 0);
 }
 

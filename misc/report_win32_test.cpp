@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "misc/log.h"
 #include "misc/platform.h"
 #include "misc/report_window_driver_win32.h"
+#include "misc/testing/module_copy_win32.h"
 
 using namespace QXMISC;
 using namespace QXTEST;
@@ -133,12 +135,8 @@ TEST(ExceptionReport, RealExceptionShowsItsWindow) {
 // The symbol handler is one per process, however many libraries carry this
 // code: the driver libraries loaded side by side all get their call stacks.
 TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
-  char exe[MAX_PATH + 1] = {0};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir(exe);
-  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-  std::string first = dir + "report_module_test.dll", second = dir + "report_module_test_stack.dll";
-  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE)) << first;
+  std::string first, second;
+  ASSERT_TRUE(copyReportModule("stack", first, second)) << first;
   HMODULE modules[2] = {LoadLibraryA(first.c_str()), LoadLibraryA(second.c_str())};
   ASSERT_NE(modules[0], nullptr);
   ASSERT_NE(modules[1], nullptr);
@@ -162,6 +160,32 @@ TEST(CallStackCapture, EveryLibraryOfTheProcessGetsItsFrames) {
   std::string after;
   captureHere(after, 0);
   EXPECT_GE(frameLines(after).size(), 3u) << after;
+}
+
+// An error logged by a static destructor of a library as it unloads (after
+// the library's first capture set the handler up) still gets its report: no
+// structured exception escapes from the unload.
+TEST(CallStackCapture, AnErrorLoggedAtUnloadIsReportedWithoutEscaping) {
+  std::string first, copy;
+  ASSERT_TRUE(copyReportModule("unload", first, copy)) << first;
+  DeleteFileA("log.log");
+  HMODULE m = LoadLibraryA(copy.c_str());
+  ASSERT_NE(m, nullptr);
+  typedef void (*TArm)();
+  TArm arm = reinterpret_cast<TArm>(reinterpret_cast<void*>(GetProcAddress(m, "armUnloadError")));
+  ASSERT_NE(arm, nullptr);
+  arm();
+  FreeLibrary(m);
+  std::string log;
+  if (FILE* f = std::fopen("log.log", "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) log.append(buf, n);
+    std::fclose(f);
+  }
+  size_t at = log.find(" : error logged at unload\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("report_module_dll.cpp(", at), std::string::npos) << "no call stack:\n" << log.substr(at);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "misc/report_window_driver_win32.h"
+#include "misc/testing/module_copy_win32.h"
 
 using namespace QXMISC;
 using namespace QXTEST;
@@ -308,12 +309,8 @@ TEST(ReportWindow, ANestedReportHasItsOwnWindow) {
 // report window code: each registers its own window class, and unloading one
 // leaves the others working.
 TEST(ReportWindow, EachModuleHasItsOwnWindowClass) {
-  char exe[MAX_PATH + 1] = {0};
-  GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string dir(exe);
-  dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-  std::string first = dir + "report_module_test.dll", second = dir + "report_module_test_copy.dll";
-  ASSERT_TRUE(CopyFileA(first.c_str(), second.c_str(), FALSE)) << first;
+  std::string first, second;
+  ASSERT_TRUE(copyReportModule("copy", first, second)) << first;
   HMODULE modules[2] = {LoadLibraryA(first.c_str()), LoadLibraryA(second.c_str())};
   ASSERT_NE(modules[0], nullptr);
   ASSERT_NE(modules[1], nullptr);

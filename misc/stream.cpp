@@ -2,6 +2,9 @@
 // versions and polymorphic pointers.
 #include "misc/stream.h"
 
+#include <utility>
+#include <vector>
+
 namespace QXMISC {
 
 EStream::EStream(const IStream& f, const std::string& reason)
@@ -48,7 +51,8 @@ void IStream::serialize(std::string& s) {
   if (isReading()) {
     qxAssert(len<1000000);
     if (len >= 1000000) throw EStreamBadData(*this, "String too long");
-    s.resize(len);
+    readBytesInSteps(s, len);
+    return;
   }
   for (uint32 i = 0; i < len; ++i) serialize(s[i]);
 }
@@ -111,6 +115,34 @@ uint32 IStream::serializeVersion(uint32 current) {
   return version;
 }
 
+namespace {
+// Ids registered by the objects being read on this thread, innermost last,
+// and how deep the reading is nested.
+thread_local std::vector<std::pair<IStream*, uint64> > ReadIds;
+thread_local unsigned ReadDepth = 0;
+}  // namespace
+
+// Reads a new object's contents.  When the stream fails inside it, the
+// half-read object is deleted and every id registered since it was made is
+// forgotten (no later pointer may find them), then the failure goes on.
+void IStream::readObject(uint64 id, IStreamable* obj) {
+  const size_t mark = ReadIds.size();
+  _PointerIds[id] = obj;
+  ReadIds.push_back(std::make_pair(this, id));
+  ++ReadDepth;
+  try {
+    obj->serialize(*this);
+  } catch (...) {
+    for (size_t i = mark; i < ReadIds.size(); ++i)
+      if (ReadIds[i].first == this) _PointerIds.erase(ReadIds[i].second);
+    ReadIds.resize(mark);
+    --ReadDepth;
+    delete obj;
+    throw;
+  }
+  if (--ReadDepth == 0) ReadIds.clear();
+}
+
 void IStream::serializePolyPtr(IStreamable*& ptr) {
   if (_NodeMode) {
     beginNode("POLYPTR");
@@ -136,9 +168,8 @@ void IStream::serializePolyPtr(IStreamable*& ptr) {
           delete made;
           throw EUnregisteredClass();
         }
-        _PointerIds[id] = obj;
+        readObject(id, obj);
         ptr = obj;
-        obj->serialize(*this);
       }
     }
   } else if (ptr != nullptr && _PointerIds.find(id) == _PointerIds.end()) {

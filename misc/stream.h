@@ -147,7 +147,9 @@ class IStream {
   // throws ENewerStream, an older one is returned for the caller to handle.
   uint32 serializeVersion(uint32 current);
   // A pointer to an IStreamable: written once per object and sharing scope,
-  // rebuilt by class name when read (objects read belong to the caller).
+  // rebuilt by class name when read (objects read belong to the caller).  A
+  // stream failing inside an object deletes what it had read of it and leaves
+  // `ptr` as it was.
   void serializePolyPtr(IStreamable*& ptr);
   template <class T>
   void serializePtr(T*& ptr) {
@@ -166,10 +168,13 @@ class IStream {
  protected:
   // Reads a byte or element count and checks it is not negative.
   uint32 serializeCount(uint32 count);
-  // Reads `count` bytes into `v` in bounded steps, so that a count the data
-  // cannot back fails before it allocates.
+  // Reads `count` bytes into `v` in growing steps, so that a count the data
+  // cannot back fails before it allocates much more than the data holds.
   template <class TVector>
   void readBytesInSteps(TVector& v, uint32 count);
+  // The contents of a new object of id `id`, deleted when the stream fails
+  // inside it.
+  void readObject(uint64 id, IStreamable* obj);
 
   bool _Input;
   std::map<uint64, IStreamable*> _PointerIds;

@@ -24,7 +24,10 @@ inline void IStream::serializeBufferWithSize(uint8* buf, uint32 len) {
 
 template <class TVector>
 void IStream::readBytesInSteps(TVector& v, uint32 count) {
-  const uint32 step = 1u << 20;
+  // Steps from 4 KB, doubling up to 1 MB: what is allocated stays within
+  // twice what the data has backed so far (and 4 KB).
+  const uint32 maxStep = 1u << 20;
+  uint32 step = 1u << 12;
   v.clear();
   uint32 done = 0;
   while (done < count) {
@@ -32,6 +35,7 @@ void IStream::readBytesInSteps(TVector& v, uint32 count) {
     v.resize(done + n);
     serializeBuffer(reinterpret_cast<uint8*>(&v[done]), n);
     done += n;
+    if (step < maxStep) step *= 2;
   }
 }
 

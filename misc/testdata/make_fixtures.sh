@@ -50,3 +50,27 @@ convert -size 64x32 xc: +noise Random -seed 5 "$tmp/noise.png"
 make noise_dxt1.dds "$tmp/noise.png" -alpha off -define dds:compression=dxt1 -define dds:mipmaps=0
 convert "$tmp/noise.png" \( -size 64x32 gradient:white-black \) -alpha off -compose CopyOpacity -composite "$tmp/noisea.png"
 make noise_dxt5.dds "$tmp/noisea.png" -define dds:compression=dxt5 -define dds:mipmaps=0
+
+# 100x60 DXT1 with its 8 levels (100x60 -> 1x1): sides that halve to no
+# multiple of 4 (50x30, 25x15, 13x8...), levels in whole 4x4 blocks.
+# ImageMagick makes no mipmaps for such sides, so each level is compressed on
+# its own and the levels are joined behind the first file's header, whose
+# mipmap count becomes 8 (flag 0x20000, caps 0x401008).  Beside it,
+# wide_dxt1.dds.levels.rgba: ImageMagick's decoding of every level in turn.
+convert -size 100x60 xc:none -sparse-color bilinear \
+  '0,0 red 99,0 lime 0,59 blue 99,59 rgba(255,255,0,0.3)' \
+  -fill 'rgba(40,80,120,1)' -draw 'rectangle 10,10 37,29' -alpha off "$tmp/wide.png"
+: > "$tmp/levels"
+: > wide_dxt1.dds.levels.rgba
+for s in 100x60 50x30 25x15 13x8 7x4 4x2 2x1 1x1; do
+  convert "$tmp/wide.png" -resize "$s!" -define dds:compression=dxt1 -define dds:mipmaps=0 "$tmp/l.dds"
+  tail -c +129 "$tmp/l.dds" >> "$tmp/levels"
+  convert "$tmp/l.dds" -depth 8 "rgba:-" >> wide_dxt1.dds.levels.rgba
+  [ "$s" = 100x60 ] && head -c 128 "$tmp/l.dds" > "$tmp/header"
+done
+le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
+{
+  head -c 8 "$tmp/header"; le32 $((0x81007 | 0x20000)); tail -c +13 "$tmp/header" | head -c 16
+  le32 8; tail -c +33 "$tmp/header" | head -c 76; le32 $((0x401008)); tail -c +113 "$tmp/header"
+  cat "$tmp/levels"
+} > wide_dxt1.dds

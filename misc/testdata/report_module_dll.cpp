@@ -21,3 +21,24 @@ extern "C" __declspec(dllexport) void captureFromModule(char* out, int size) {
   std::strncpy(out, text.c_str(), size - 1);
   out[size - 1] = '\0';
 }
+
+#include "misc/log.h"
+
+namespace {
+
+// A static object of the library whose destructor, run as the library
+// unloads, logs an error once armed (as a command object destroyed late may).
+struct CUnloadLogger {
+  bool Armed = false;
+  ~CUnloadLogger() {
+    if (Armed) qxError("error logged at unload");
+  }
+} UnloadLogger;
+
+}  // namespace
+
+// Logs one error now (the capture is set up by it) and arms the unload error.
+extern "C" __declspec(dllexport) void armUnloadError() {
+  qxError("error logged before unload");
+  UnloadLogger.Armed = true;
+}

@@ -1,0 +1,29 @@
+// Small value types shared by the support library, the engine and the
+// drivers: a colour of four bytes and the float and double vectors.  The 3D
+// side names them through 3d/types.h; nothing here knows of 3D.
+#pragma once
+#include <cstdint>
+
+namespace QXMISC {
+
+struct CColorRGBA {
+  uint8_t R, G, B, A;
+  CColorRGBA() : R(0), G(0), B(0), A(0) {}
+  CColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : R(r), G(g), B(b), A(a) {}
+  bool operator==(const CColorRGBA& o) const { return R == o.R && G == o.G && B == o.B && A == o.A; }
+  bool operator!=(const CColorRGBA& o) const { return !(*this == o); }
+};
+
+struct CVector3f {
+  float x, y, z;
+  CVector3f() : x(0), y(0), z(0) {}
+  CVector3f(float X, float Y, float Z) : x(X), y(Y), z(Z) {}
+};
+
+struct CVector3d {
+  double x, y, z;
+  CVector3d() : x(0), y(0), z(0) {}
+  CVector3d(double X, double Y, double Z) : x(X), y(Y), z(Z) {}
+};
+
+}  // namespace QXMISC
