@@ -18,16 +18,21 @@ inline void IStream::serialize(sint8& v) { serializeBuffer(reinterpret_cast<uint
 inline void IStream::serialize(uint8& v) { serializeBuffer(&v, 1); }
 
 inline void IStream::serializeBufferWithSize(uint8* buf, uint32 len) {
-  serialize(len);
-  serializeBuffer(buf, len);
+  // Reading: `len` is the room at buf; the stored size must fit in it.
+  uint32 stored = len;
+  serialize(stored);
+  if (isReading() && stored > len) throw EStreamBadData(*this, "Buffer size in stream larger than the buffer");
+  if (stored != 0) serializeBuffer(buf, stored);
 }
 
 template <class TVector>
 void IStream::readBytesInSteps(TVector& v, uint32 count) {
-  const uint32 step = 1u << 20;
+  // Steps double from 4 KB to 1 MB: what is allocated stays within twice what
+  // the data held, plus 4 KB.
+  uint32 step = 1u << 12;
   v.clear();
   uint32 done = 0;
-  while (done < count) {
+  for (; done < count; step = step < (1u << 20) ? 2 * step : step) {
     uint32 n = count - done < step ? count - done : step;
     v.resize(done + n);
     serializeBuffer(reinterpret_cast<uint8*>(&v[done]), n);
