@@ -30,6 +30,7 @@ CDriverGL::~CDriverGL() {
 }
 
 bool CDriverGL::release() {
+  stopFrameTrace();
   if (!_DisplayReady) return true;
   // Textures the driver holds itself go first, while their links still exist.
   _TexturesUsedThisFrame.clear();

@@ -23,6 +23,8 @@
 
 namespace QX3D {
 
+class CGlFrameTrace;
+
 class CDriverGL : public IDriver {
  public:
   CDriverGL();
@@ -286,6 +288,13 @@ class CDriverGL : public IDriver {
   // Frees the context, the pixel buffer or the window and restores the screen
   // mode (release steps 4 to 6).
   void releaseDisplay();
+
+  // The frame trace QX_GL_TRACE asks for (gl_frame_trace.h): started at the
+  // end of setDisplay, advanced by swapBuffers, dropped by release.
+  void startFrameTrace();
+  void endFrameTrace();
+  void stopFrameTrace();
+  CGlFrameTrace* _FrameTrace = nullptr;
 };
 
 }  // namespace QX3D
