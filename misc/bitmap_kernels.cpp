@@ -162,26 +162,36 @@ inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
       store32(row + 12, pal[(bits >> 6) & 3]);
     }
   } else if (F == CBitmap::DXTC3) {
+    // The explicit alpha v as the word's top byte: v x 17.
+    static const uint32 alpha4[16] = {0x00000000u, 0x11000000u, 0x22000000u, 0x33000000u, 0x44000000u, 0x55000000u,
+                                      0x66000000u, 0x77000000u, 0x88000000u, 0x99000000u, 0xAA000000u, 0xBB000000u,
+                                      0xCC000000u, 0xDD000000u, 0xEE000000u, 0xFF000000u};
     for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
     for (uint32 y = 0; y < 4; ++y) {
       uint8* row = out + y * stride;
       const uint32 bits = indices >> (8 * y);
       const uint32 alphas = read16(block + 2 * y);
-      for (uint32 x = 0; x < 4; ++x)
-        store32(row + 4 * x, pal[(bits >> (2 * x)) & 3] | ((((alphas >> (4 * x)) & 15) * 17) << 24));
+      store32(row, pal[bits & 3] | alpha4[alphas & 15]);
+      store32(row + 4, pal[(bits >> 2) & 3] | alpha4[(alphas >> 4) & 15]);
+      store32(row + 8, pal[(bits >> 4) & 3] | alpha4[(alphas >> 8) & 15]);
+      store32(row + 12, pal[(bits >> 6) & 3] | alpha4[alphas >> 12]);
     }
   } else {
     for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
     uint32 apal[8];
     alphaPalette5(block, apal);
-    uint64 abits = 0;
-    for (int k = 0; k < 6; ++k) abits |= static_cast<uint64>(block[2 + k]) << (8 * k);
+    for (int k = 0; k < 8; ++k) apal[k] <<= 24;
+    // The 48 index bits as two 24-bit halves, rows 0-1 and rows 2-3.
+    const uint32 half[2] = {block[2] | (block[3] << 8) | (static_cast<uint32>(block[4]) << 16),
+                            block[5] | (block[6] << 8) | (static_cast<uint32>(block[7]) << 16)};
     for (uint32 y = 0; y < 4; ++y) {
       uint8* row = out + y * stride;
       const uint32 bits = indices >> (8 * y);
-      const uint32 a = static_cast<uint32>(abits >> (12 * y));
-      for (uint32 x = 0; x < 4; ++x)
-        store32(row + 4 * x, pal[(bits >> (2 * x)) & 3] | (apal[(a >> (3 * x)) & 7] << 24));
+      const uint32 a = half[y >> 1] >> (12 * (y & 1));
+      store32(row, pal[bits & 3] | apal[a & 7]);
+      store32(row + 4, pal[(bits >> 2) & 3] | apal[(a >> 3) & 7]);
+      store32(row + 8, pal[(bits >> 4) & 3] | apal[(a >> 6) & 7]);
+      store32(row + 12, pal[(bits >> 6) & 3] | apal[(a >> 9) & 7]);
     }
   }
 }
