@@ -212,6 +212,8 @@ TEST(MemStream, CountsTheDataCannotBackFailBeforeAllocating) {
       EXPECT_THROW(f->serialize(bits), EStream);
     else
       EXPECT_THROW(f->serialize(bytes), EStream);
+    // What was allocated stays near the data there was (the first step).
+    EXPECT_LE(bytes.capacity(), 4096u);
   }
   std::unique_ptr<CMemStream> s(inputOf(std::vector<uint8>{0x40, 0x42, 0x0F, 0x00}));  // 1000000
   std::string str;
