@@ -21,9 +21,6 @@ inline uint32 load32(const uint8* p) {
 }
 inline void store32(uint8* p, uint32 v) { std::memcpy(p, &v, 4); }
 
-// Bytes R, G, B, A as one little-endian word.
-inline uint32 pack(uint32 r, uint32 g, uint32 b, uint32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
-
 inline uint32 swapRB(uint32 v) { return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16); }
 
 bool detectSSE2() {
@@ -108,25 +105,31 @@ void halveRGBAPlain(const uint8* src, uint32 w, uint32 h, uint8* dst) {
 
 inline uint32 read16(const uint8* p) { return p[0] | (p[1] << 8); }
 
+// 5- and 6-bit channels expanded to 8 bits: (c << 3) | (c >> 2), (c << 2) | (c >> 4).
+struct CExpandTables {
+  uint32 Five[32], Six[64];
+  CExpandTables() {
+    for (uint32 c = 0; c < 32; ++c) Five[c] = (c << 3) | (c >> 2);
+    for (uint32 c = 0; c < 64; ++c) Six[c] = (c << 2) | (c >> 4);
+  }
+};
+const CExpandTables Expand;
+
 // The colour block's palette as RGBA words; alpha 255, and index 3 of the
-// three-colour mode transparent black when `punchThrough`.
+// three-colour mode transparent black when `punchThrough`.  Red and blue are
+// computed together, 16 bits apart (no channel's sum reaches the other's).
 inline void colourPalette(const uint8* block, bool punchThrough, uint32 pal[4]) {
   const uint32 c0 = read16(block), c1 = read16(block + 2);
-  uint32 e0[3], e1[3];
-  e0[0] = ((c0 >> 11) << 3) | ((c0 >> 11) >> 2);
-  e0[1] = (((c0 >> 5) & 63) << 2) | (((c0 >> 5) & 63) >> 4);
-  e0[2] = ((c0 & 31) << 3) | ((c0 & 31) >> 2);
-  e1[0] = ((c1 >> 11) << 3) | ((c1 >> 11) >> 2);
-  e1[1] = (((c1 >> 5) & 63) << 2) | (((c1 >> 5) & 63) >> 4);
-  e1[2] = ((c1 & 31) << 3) | ((c1 & 31) >> 2);
-  pal[0] = pack(e0[0], e0[1], e0[2], 255);
-  pal[1] = pack(e1[0], e1[1], e1[2], 255);
+  const uint32 rb0 = Expand.Five[c0 >> 11] | (Expand.Five[c0 & 31] << 16), g0 = Expand.Six[(c0 >> 5) & 63];
+  const uint32 rb1 = Expand.Five[c1 >> 11] | (Expand.Five[c1 & 31] << 16), g1 = Expand.Six[(c1 >> 5) & 63];
+  pal[0] = rb0 | (g0 << 8) | 0xFF000000u;
+  pal[1] = rb1 | (g1 << 8) | 0xFF000000u;
   if (c0 > c1) {
-    pal[2] = pack((171 * e0[0] + 85 * e1[0]) >> 8, (171 * e0[1] + 85 * e1[1]) >> 8, (171 * e0[2] + 85 * e1[2]) >> 8, 255);
-    pal[3] = pack((85 * e0[0] + 171 * e1[0]) >> 8, (85 * e0[1] + 171 * e1[1]) >> 8, (85 * e0[2] + 171 * e1[2]) >> 8, 255);
+    pal[2] = (((171 * rb0 + 85 * rb1) >> 8) & 0x00FF00FFu) | (((171 * g0 + 85 * g1) >> 8) << 8) | 0xFF000000u;
+    pal[3] = (((85 * rb0 + 171 * rb1) >> 8) & 0x00FF00FFu) | (((85 * g0 + 171 * g1) >> 8) << 8) | 0xFF000000u;
   } else {
-    pal[2] = pack((e0[0] + e1[0]) >> 1, (e0[1] + e1[1]) >> 1, (e0[2] + e1[2]) >> 1, 255);
-    pal[3] = punchThrough ? 0u : pack(0, 0, 0, 255);
+    pal[2] = (((rb0 + rb1) >> 1) & 0x00FF00FFu) | (((g0 + g1) >> 1) << 8) | 0xFF000000u;
+    pal[3] = punchThrough ? 0u : 0xFF000000u;
   }
 }
 
