@@ -1,7 +1,8 @@
 #!/bin/bash
 # The package test: installs the build into BUILD/package-test/qxdrivers,
 # builds an engine from the installed headers and libraries alone (no path of
-# this tree) and runs it under Wine beside the installed DLLs.
+# this tree) and runs it under Wine beside the installed DLLs, with the 3D
+# driver's frame trace on (QX_GL_TRACE) to show the shipped driver writes it.
 #   tools/package_check.sh BUILD CXX HOST_SOURCE
 set -e
 build="$1" cxx="$2" source="$3"
@@ -27,4 +28,10 @@ printf '[general]\ndrivers=wave\nchannels=stereo\nfrequency=44100\nhrtf=false\n[
 export ALSOFT_CONF="$conf"
 cp "$build/bin/openal32.dll" "$prefix/bin/openal32.dll"
 cd "$prefix/bin"
-QX_TIMEOUT=120 "$root/tools/wine-run" ./package_host.exe
+# The shipped 3D driver's frame trace, asked for its first frame (a file name
+# relative to the working directory; the lines end in CR LF on Windows).
+QX_GL_TRACE=frame_trace.txt QX_GL_TRACE_FRAMES=1 QX_TIMEOUT=120 "$root/tools/wine-run" ./package_host.exe
+trace="$prefix/bin/frame_trace.txt"
+grep -q '^SwapBuffers(h1) -> 1.$' "$trace" && [ "$(tail -1 "$trace" | tr -d '\r')" = "# end of frame 1" ] ||
+  { echo "package: the frame trace of the installed driver is missing or incomplete"; exit 1; }
+echo "package: frame trace of the installed driver, $(wc -l <"$trace") lines"
