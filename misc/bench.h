@@ -7,7 +7,8 @@
 //
 // A repetition runs its function `inner` times (to lift short work above the
 // clock's resolution); the printed times are per call.  Lacks: warm-up
-// control beyond one untimed call per side, statistics beyond the median.
+// control beyond one untimed call per side, statistics beyond the median and
+// the middle half of the per-repetition ratios (COptions::PrintSpread).
 #pragma once
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,8 @@ namespace QXBENCH {
 struct COptions {
   int Repetitions = 15;
   int Inner = 1;
+  // Also print the median and middle half of the per-repetition ratios.
+  bool PrintSpread = false;
 };
 
 template <class F>
@@ -60,7 +63,19 @@ double compare(const char* name, const char* nameA, A a, const char* nameB, B b,
   printTime(ma);
   std::printf("   %s ", nameB);
   printTime(mb);
-  std::printf("   ratio %.2f\n", mb > 0 ? ma / mb : 0.0);
+  std::printf("   ratio %.2f", mb > 0 ? ma / mb : 0.0);
+  if (options.PrintSpread) {
+    // The ratio of each repetition's pair (run back to back): its spread
+    // shows how far one run's figure can be trusted.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ta.size(); ++i)
+      if (tb[i] > 0) ratios.push_back(ta[i] / tb[i]);
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty())
+      std::printf(" (per repetition: median %.2f, middle half %.2f..%.2f, %u repetitions)", median(ratios),
+                  ratios[ratios.size() / 4], ratios[(3 * ratios.size()) / 4], static_cast<unsigned>(ratios.size()));
+  }
+  std::printf("\n");
   std::fflush(stdout);
   return mb > 0 ? ma / mb : 0.0;
 }

@@ -3,6 +3,7 @@
 // bitmap_dxtc.cpp, the file readers in bitmap_load.cpp, bitmap_dds.cpp and
 // bitmap_tga.cpp.
 #include "misc/bitmap.h"
+#include "misc/bitmap_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,23 +99,10 @@ void CBitmap::buildMipMaps() {
   uint32 w = _Width, h = _Height;
   while ((w > 1 || h > 1) && _MipMapCount < MaxMipMapCount) {
     uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
-    uint32 sx = w / w2, sy = h / h2;
-    uint32 dx = sx != 1 ? 1 : 0, dy = sy != 1 ? 1 : 0;
     const uint8* src = _Levels[_MipMapCount - 1].data();
     std::vector<uint8>& level = _Levels[_MipMapCount];
     level.assign(static_cast<size_t>(w2) * h2 * 4, 0);
-    uint8* dst = level.data();
-    for (uint32 y = 0; y < h2; ++y) {
-      const uint8* row0 = src + static_cast<size_t>(y * sy) * w * 4;
-      const uint8* row1 = src + static_cast<size_t>(y * sy + dy) * w * 4;
-      for (uint32 x = 0; x < w2; ++x) {
-        const uint8* a = row0 + x * sx * 4;
-        const uint8* b = row0 + (x * sx + dx) * 4;
-        const uint8* c = row1 + x * sx * 4;
-        const uint8* d = row1 + (x * sx + dx) * 4;
-        for (int ch = 0; ch < 4; ++ch) *dst++ = static_cast<uint8>((a[ch] + b[ch] + c[ch] + d[ch] + 2) >> 2);
-      }
-    }
+    buildMipLevelRGBA(src, w, h, level.data());
     ++_MipMapCount;
     w = w2;
     h = h2;

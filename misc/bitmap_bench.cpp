@@ -1,7 +1,9 @@
 // Speed of the bitmap code, each figure a ratio measured in one run:
-//   - TGA decoding (load from a memory stream) against stb_image;
-//   - DXTC decompression to RGBA against a memcpy of the decoded size;
-//   - mipmap building against a memcpy of the bytes the chain holds;
+//   - TGA decoding (load from a filled memory stream) against stb_image;
+//   - DXTC decompression to RGBA (the whole conversion, and the level
+//     decoder alone) against a memcpy of the decoded size;
+//   - mipmap building (buildMipMaps, and the kernel alone) against a memcpy
+//     of the bytes the chain holds;
 //   - a prefetching SSE block copy with non-temporal stores, the candidate
 //     for the memory streams' copy, against memcpy (CFastMem takes memcpy
 //     because this copy lost).
@@ -12,6 +14,7 @@
 
 #include "misc/bench.h"
 #include "misc/bitmap.h"
+#include "misc/bitmap_kernels.h"
 #include "misc/fast_mem.h"
 #include "misc/mem_stream.h"
 
@@ -138,11 +141,14 @@ void* memcpySSE(void* dst, const void* src, size_t n) { return std::memcpy(dst, 
 
 void benchTga(const char* name, const Bytes& file, uint32 outBytes) {
   Bytes dst(outBytes);
+  // The stream is filled once, as stb_image is handed the file once: both
+  // sides time the decoding alone.
+  CMemStream f(true);
+  f.fill(file.data(), static_cast<uint32>(file.size()));
   QXBENCH::compare(
       name, "ours",
       [&] {
-        CMemStream f(true);
-        f.fill(file.data(), static_cast<uint32>(file.size()));
+        f.seek(0, IStream::begin);
         CBitmap b;
         sink = b.load(f);
       },
@@ -168,6 +174,59 @@ void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 
         b.getPixels(0) = blocks;
         b.convertToRGBA();
         sink = b.getPixels(0)[0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
+// The level decoder alone, into storage made beforehand.
+void benchDxtcKernel(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
+  std::mt19937 random(7);
+  Bytes blocks(CBitmap::levelByteSize(format, w, h));
+  for (uint8& v : blocks) v = static_cast<uint8>(random());
+  Bytes out(static_cast<size_t>(w) * h * 4), from(out.size(), 1);
+  QXBENCH::compare(
+      name, "decode",
+      [&] {
+        decodeDXTCLevel(format, blocks.data(), w / 4, h / 4, out.data(), w * 4);
+        sink = out[0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
+// The mipmap kernel alone, the chain's storage made beforehand.
+void benchMipKernel(uint32 w, uint32 h) {
+  Bytes level0 = makeBgra(w, h);
+  std::vector<Bytes> chain;
+  size_t bytes = 0;
+  for (uint32 lw = w, lh = h; lw > 1 || lh > 1;) {
+    lw = (lw + 1) / 2;
+    lh = (lh + 1) / 2;
+    chain.emplace_back(static_cast<size_t>(lw) * lh * 4);
+    bytes += chain.back().size();
+  }
+  Bytes out(bytes), from(bytes, 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "mipmap kernel %ux%u", w, h);
+  QXBENCH::compare(
+      name, "build",
+      [&] {
+        const uint8* src = level0.data();
+        uint32 lw = w, lh = h;
+        for (Bytes& l : chain) {
+          buildMipLevelRGBA(src, lw, lh, l.data());
+          src = l.data();
+          lw = (lw + 1) / 2;
+          lh = (lh + 1) / 2;
+        }
+        sink = chain[0][0];
       },
       "memcpy",
       [&] {
@@ -234,8 +293,13 @@ int main() {
   benchDxtc("DXTC1 1024x1024 to RGBA", CBitmap::DXTC1, w, h);
   benchDxtc("DXTC3 1024x1024 to RGBA", CBitmap::DXTC3, w, h);
   benchDxtc("DXTC5 1024x1024 to RGBA", CBitmap::DXTC5, w, h);
+  benchDxtcKernel("DXTC1 1024x1024 level decoder", CBitmap::DXTC1, w, h);
+  benchDxtcKernel("DXTC3 1024x1024 level decoder", CBitmap::DXTC3, w, h);
+  benchDxtcKernel("DXTC5 1024x1024 level decoder", CBitmap::DXTC5, w, h);
   benchMipMaps(1024, 1024);
   benchMipMaps(2048, 256);
+  benchMipKernel(1024, 1024);
+  std::printf("SSE2 kernels: %s\n", pictureKernelsUseSSE2() ? "yes" : "no");
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
   return 0;

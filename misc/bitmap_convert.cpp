@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "misc/bitmap.h"
-#include "misc/dxtc.h"
+#include "misc/bitmap_kernels.h"
 
 namespace QXMISC {
 
@@ -80,7 +80,6 @@ bool CBitmap::decompressDXTC() {
   if (static_cast<uint64>(_Width) * _Height == 0) return false;
   // Levels shorter than their size calls for cannot be decoded.
   if (!levelsComplete()) return false;
-  const uint32 bb = blockBytes(PixelFormat);
   std::vector<uint8> decoded[MaxMipMapCount];
   for (uint32 k = 0; k < _MipMapCount; ++k) {
     uint32 w = levelSide(_Width, k), h = levelSide(_Height, k);
@@ -95,11 +94,7 @@ bool CBitmap::decompressDXTC() {
     }
     const uint32 stride = w4 * 4;
     const uint32 blocksPerRow = w4 / 4, blockCount = blocksPerRow * (h4 / 4);
-    const uint8* block = _Levels[k].data();
-    for (uint32 n = 0; n < blockCount; ++n, block += bb) {
-      uint32 col = n % blocksPerRow, row = n / blocksPerRow;
-      decodeDXTCBlock(PixelFormat, block, &temp[static_cast<size_t>(4 * row) * stride + 16 * col], stride);
-    }
+    decodeDXTCLevel(PixelFormat, _Levels[k].data(), blocksPerRow, blockCount / blocksPerRow, temp.data(), stride);
     if (w4 != w || h4 != h) {
       std::vector<uint8> cropped(static_cast<size_t>(w) * h * 4);
       for (uint32 y = 0; y < h; ++y)

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "misc/bitmap.h"
+#include "misc/bitmap_kernels.h"
 #include "misc/log.h"
 
 namespace QXMISC {
@@ -81,6 +82,10 @@ void readRows(IStream& f, uint8* level, uint32 width, uint32 height, bool topDow
     f.serializeBuffer(row.data(), static_cast<uint32>(row.size()));
     const uint8* s = row.data();
     uint8* d = level + static_cast<size_t>(topDown ? i : height - 1 - i) * rowBytes;
+    if (BYTES == 4) {
+      swapRedBlue32(s, d, width);
+      continue;
+    }
     for (uint32 j = 0; j < width; ++j, s += BYTES, d += outBytes) storePixel(s, BYTES, d);
   }
 }

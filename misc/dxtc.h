@@ -15,6 +15,8 @@
 namespace QXMISC {
 
 // Writes the block's 16 texels, 4 bytes each, into rows `stride` bytes apart.
+// The plain statement of the rules: conversions decode whole levels with
+// decodeDXTCLevel (bitmap_kernels.h), which its test holds to this one.
 // `format` is one of the four block formats.
 void decodeDXTCBlock(CBitmap::TPixelFormat format, const uint8* block, uint8* rgba, uint32 stride);
 

@@ -213,6 +213,8 @@ TEST(MemStream, CountsTheDataCannotBackFailBeforeAllocating) {
       EXPECT_THROW(f->serialize(bits), EStream);
     else
       EXPECT_THROW(f->serialize(bytes), EStream);
+    // What was allocated stays near the data there was (the first step).
+    EXPECT_LE(bytes.capacity(), 4096u);
   }
   std::unique_ptr<CMemStream> s(inputOf(std::vector<uint8>{0x40, 0x42, 0x0F, 0x00}));  // 1000000
   std::string str;
@@ -225,6 +227,27 @@ TEST(MemStream, CountsTheDataCannotBackFailBeforeAllocating) {
   std::unique_ptr<CMemStream> w(inputOf(std::vector<uint8>{0xFF, 0xFF, 0xFF, 0x7F}));
   std::u16string wide;
   EXPECT_THROW(w->serialize(wide), EStreamOverflow);
+}
+
+TEST(MemStream, BufferWithSizeReadsNoMoreThanTheRoomGiven) {
+  // Stored size 8, then 8 bytes; in both modes (the size is a token in text,
+  // and the text ends with a space so that the token is readable).
+  const std::vector<uint8> raw = {8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<uint8> text = {'8', ' ', 1, 2, 3, 4, 5, 6, 7, 8, ' '};
+  for (bool stringMode : {false, true}) {
+    SCOPED_TRACE(stringMode ? "string mode" : "raw");
+    const std::vector<uint8>& data = stringMode ? text : raw;
+    uint8 room[12];
+    std::memset(room, 0xEE, sizeof(room));
+    std::unique_ptr<CMemStream> small(inputOf(data, stringMode));
+    EXPECT_THROW(small->serializeBufferWithSize(room, 4), EStreamBadData);
+    EXPECT_EQ(room[0], 0xEE) << "nothing written into a buffer too small";
+    std::unique_ptr<CMemStream> fits(inputOf(data, stringMode));
+    fits->serializeBufferWithSize(room, 10);
+    EXPECT_EQ(room[7], 8);
+    EXPECT_EQ(room[8], 0xEE);
+    EXPECT_EQ(fits->getPos(), stringMode ? 10 : 12);
+  }
 }
 
 TEST(MemStream, StringModeTokensAreBoundedAndChecked) {

@@ -138,7 +138,8 @@ class IStream {
 
   virtual void serializeBuffer(uint8* buf, uint32 len) = 0;
   virtual void serializeBit(bool& bit) = 0;
-  // len as a uint32, then the bytes.
+  // len as a uint32, then the bytes.  Reading, len is the room at buf: the
+  // stored size is read, and one larger than len throws EStreamBadData.
   virtual void serializeBufferWithSize(uint8* buf, uint32 len);
 
   bool isReading() const { return _Input; }

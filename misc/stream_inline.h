@@ -18,8 +18,11 @@ inline void IStream::serialize(sint8& v) { serializeBuffer(reinterpret_cast<uint
 inline void IStream::serialize(uint8& v) { serializeBuffer(&v, 1); }
 
 inline void IStream::serializeBufferWithSize(uint8* buf, uint32 len) {
-  serialize(len);
-  serializeBuffer(buf, len);
+  // Reading: `len` is the room at buf; the stored size must fit in it.
+  uint32 stored = len;
+  serialize(stored);
+  if (isReading() && stored > len) throw EStreamBadData(*this, "Buffer size in stream larger than the buffer");
+  if (stored != 0) serializeBuffer(buf, stored);
 }
 
 template <class TVector>

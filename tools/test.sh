@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test: the Windows build under Wine, then the
-# platform-free code natively under AddressSanitizer and UBSan.
+# platform-free code natively under AddressSanitizer and UBSan, and a short
+# fuzzing run of every file reader (QX_FUZZ_SECONDS each, default 15).
 set -e
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -16,5 +17,7 @@ cmake --build build-native -j"$jobs"
 
 status=0
 (cd build-native && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
+# A short run of every reader's fuzz target (tools/fuzz.sh; longer runs by hand).
+bash tools/fuzz.sh "${QX_FUZZ_SECONDS:-15}" || status=1
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs") || status=1
 exit $status

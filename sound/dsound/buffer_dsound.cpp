@@ -1,4 +1,5 @@
-// CBufferDSound: WAV reading and format bookkeeping.
+// CBufferDSound: format bookkeeping, and WAV reading through the multimedia
+// file functions (the parsing is sound/dsound/wave_reader.cpp).
 #include "sound/dsound/buffer_dsound.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "misc/log.h"
+#include "sound/dsound/wave_reader.h"
 
 namespace QXSOUND {
 
@@ -65,17 +67,16 @@ struct CMmioFile {
   }
 };
 
-#pragma pack(push, 1)
-struct CWaveFormatRecord {
-  uint16_t FormatTag;
-  uint16_t Channels;
-  uint32_t SamplesPerSec;
-  uint32_t AvgBytesPerSec;
-  uint16_t BlockAlign;
-  uint16_t BitsPerSample;
-  uint16_t ExtraSize;
+// The parser's view of a file open through the multimedia file functions.
+class CMmioWaveInput : public IWaveInput {
+ public:
+  explicit CMmioWaveInput(HMMIO h) : _H(h) {}
+  long read(void* dst, long n) override { return mmioRead(_H, static_cast<HPSTR>(dst), LONG(n)); }
+  long seek(long offset, int origin) override { return mmioSeek(_H, LONG(offset), origin); }
+
+ private:
+  HMMIO _H;
 };
-#pragma pack(pop)
 }  // namespace
 
 bool CBufferDSound::readWaveFile(const char* fileName) {
@@ -83,70 +84,12 @@ bool CBufferDSound::readWaveFile(const char* fileName) {
   if (!fileName) throw ESoundDriver("Failed to open the file");
   CMmioFile file(mmioOpenA(const_cast<char*>(fileName), nullptr, MMIO_READ | MMIO_DENYWRITE));
   if (!file.H) throw ESoundDriver("Failed to open the file");
-
-  MMCKINFO riff;
-  std::memset(&riff, 0, sizeof riff);
-  if (mmioDescend(file.H, &riff, nullptr, 0) != MMSYSERR_NOERROR || riff.ckid != FOURCC_RIFF ||
-      riff.fccType != mmioFOURCC('W', 'A', 'V', 'E'))
-    throw ESoundDriver("Not a WAVE file");
-
-  MMCKINFO chunk;
-  std::memset(&chunk, 0, sizeof chunk);
-  chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
-  if (mmioDescend(file.H, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
-    throw ESoundDriver("Couldn't find the format chunk");
-  if (chunk.cksize < 16) throw ESoundDriver("Invalid format chunk size");
-
-  CWaveFormatRecord fmt;
-  std::memset(&fmt, 0, sizeof fmt);
-  if (mmioRead(file.H, reinterpret_cast<HPSTR>(&fmt), sizeof fmt) < LONG(sizeof fmt))
-    throw ESoundDriver("Read failed");
-  if (mmioAscend(file.H, &chunk, 0) != MMSYSERR_NOERROR) throw ESoundDriver("Read failed");
-
-  if (fmt.FormatTag != 1) throw ESoundDriver("Unsupported sample format");
-  TSampleFormat format;
-  if (fmt.Channels == 1 || fmt.Channels == 2) {
-    if (fmt.BitsPerSample == 8)
-      format = fmt.Channels == 1 ? Mono8 : Stereo8;
-    else if (fmt.BitsPerSample == 16)
-      format = fmt.Channels == 1 ? Mono16 : Stereo16;
-    else
-      throw ESoundDriver("Unsupported sample size");
-  } else {
-    throw ESoundDriver("Unsupported number of channels");
-  }
-
-  if (mmioSeek(file.H, LONG(riff.dwDataOffset + 4), SEEK_SET) == -1)
-    throw ESoundDriver("Read to set the read position");
-  std::memset(&chunk, 0, sizeof chunk);
-  chunk.ckid = mmioFOURCC('d', 'a', 't', 'a');
-  if (mmioDescend(file.H, &chunk, &riff, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
-    throw ESoundDriver("Read to set the read position");
-
-  // The size in the chunk header is a claim: only what the file really holds
-  // is allocated and kept, cut to whole sample frames.
-  LONG here = mmioSeek(file.H, 0, SEEK_CUR);
-  LONG end = mmioSeek(file.H, 0, SEEK_END);
-  if (here == -1 || end == -1 || mmioSeek(file.H, here, SEEK_SET) == -1)
-    throw ESoundDriver("Read to set the read position");
-  uint32_t present = end > here ? uint32_t(end - here) : 0;
-  uint32_t size = chunk.cksize < present ? chunk.cksize : present;
-  uint32_t frame = uint32_t(fmt.Channels) * (fmt.BitsPerSample / 8);
-  size -= size % frame;
-
-  uint8_t* data = new (std::nothrow) uint8_t[size ? size : 1];
-  if (!data) throw ESoundDriver("Out of memory");
-  LONG got = size ? mmioRead(file.H, reinterpret_cast<HPSTR>(data), LONG(size)) : 0;
-  if (got < 0) {
-    delete[] data;
-    throw ESoundDriver("Failed to read the samples");
-  }
-  size = uint32_t(got) - uint32_t(got) % frame;
-
-  _Data = data;
-  _Size = size;
-  _Format = format;
-  _Freq = fmt.SamplesPerSec;
+  CMmioWaveInput input(file.H);
+  CWaveContents contents = readWaveDSound(input);
+  _Data = contents.Data.release();
+  _Size = contents.Size;
+  _Format = contents.Format;
+  _Freq = contents.Freq;
   _Name = nameFromFileName(fileName);
   return true;
 }

@@ -62,10 +62,17 @@ void readData(CWaveParse& p, int64_t start, uint32_t size) {
 }  // namespace
 
 CWaveData readWaveFileAL(const char* fileName) {
+  if (!fileName) return CWaveData();
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (!file) return CWaveData();
+  CWaveData out = readWaveFileAL(file);
+  std::fclose(file);
+  return out;
+}
+
+CWaveData readWaveFileAL(std::FILE* file) {
   CWaveParse p;
-  if (!fileName) return p.Out;
-  p.File = std::fopen(fileName, "rb");
-  if (!p.File) return p.Out;
+  p.File = file;
   std::fseek(p.File, 0, SEEK_END);
   p.Length = std::ftell(p.File);
   std::fseek(p.File, 0, SEEK_SET);
@@ -89,7 +96,6 @@ CWaveData readWaveFileAL(const char* fileName) {
       if (pos >= p.Length || std::fseek(p.File, long(pos), SEEK_SET) != 0) break;
     }
   }
-  std::fclose(p.File);
   if (p.Out.Size == 0) p.Out.Data.clear();
   return p.Out;
 }

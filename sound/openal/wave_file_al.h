@@ -12,6 +12,7 @@
 // PCM format whose block align is 0 takes channels x bytes per sample.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include <AL/al.h>
@@ -29,5 +30,7 @@ struct CWaveData {
 // Reads fileName; a null name or a file that cannot be opened gives the
 // defaults (no data).
 CWaveData readWaveFileAL(const char* fileName);
+// The same from an open file, read from its start (the file stays open).
+CWaveData readWaveFileAL(std::FILE* file);
 
 }  // namespace QXSOUND

@@ -30,6 +30,7 @@ CDriverGL::~CDriverGL() {
 }
 
 bool CDriverGL::release() {
+  stopFrameTrace();
   if (!_DisplayReady) {
     // A setDisplay that threw (EBadDisplay) left its context and window.
     if (_RenderContext || _WindowHandle || _PBufferHandle) {

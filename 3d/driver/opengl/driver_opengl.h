@@ -23,6 +23,8 @@
 
 namespace QX3D {
 
+class CGlFrameTrace;
+
 class CDriverGL : public IDriver {
  public:
   CDriverGL();
@@ -298,6 +300,13 @@ class CDriverGL : public IDriver {
   // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
   // A window the driver owns loses the driver's address before it goes.
   void releaseDisplay();
+
+  // The frame trace QX_GL_TRACE asks for (gl_frame_trace.h): started at the
+  // end of setDisplay, advanced by swapBuffers, dropped by release.
+  void startFrameTrace();
+  void endFrameTrace();
+  void stopFrameTrace();
+  CGlFrameTrace* _FrameTrace = nullptr;
 };
 
 }  // namespace QX3D

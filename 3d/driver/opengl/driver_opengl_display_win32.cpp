@@ -329,6 +329,7 @@ bool CDriverGL::setDisplay(TWindowHandle wnd, const CDisplayMode& mode) {
     qxWarning("Missing Important GL extension: GL_EXT_texture_env_combine => All envcombine are setup to "
               "GL_MODULATE!!!");
   initDisplayState(*this, mode);
+  startFrameTrace();
   return true;
 }
 // ---- queries ----

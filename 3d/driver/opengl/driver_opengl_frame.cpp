@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_frame_trace.h"
 #include "3d/texture.h"
 #include "misc/bitmap.h"
 #include "misc/debug.h"
@@ -54,7 +55,22 @@ bool CDriverGL::swapBuffers() {
   _SetupMaterialCount = 0;
   _SetupModelMatrixCount = 0;
   _TexturesUsedThisFrame.clear();
+  if (_FrameTrace) endFrameTrace();
   return true;
+}
+
+void CDriverGL::startFrameTrace() {
+  stopFrameTrace();
+  _FrameTrace = CGlFrameTrace::fromEnvironment();
+}
+
+void CDriverGL::endFrameTrace() {
+  if (_FrameTrace->endFrame()) stopFrameTrace();
+}
+
+void CDriverGL::stopFrameTrace() {
+  delete _FrameTrace;
+  _FrameTrace = nullptr;
 }
 
 // ---------------------------------------------------------------------------

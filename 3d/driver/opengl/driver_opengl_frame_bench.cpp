@@ -297,8 +297,9 @@ int main() {
     QXBENCH::COptions o;
     // A frame is a fraction of a millisecond: each repetition times 20 of
     // them, so that scheduler noise under Wine weighs less on the medians.
-    o.Repetitions = 31;
+    o.Repetitions = 101;
     o.Inner = 20;
+    o.PrintSpread = true;
     double ratio = QXBENCH::compare(
         "frame CPU time (null entry table)", "driver", [&] { frame.render(rig.Drv); }, "replay",
         [&] {

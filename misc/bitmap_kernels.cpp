@@ -1,0 +1,257 @@
+// The picture kernels (see bitmap_kernels.h).  The SSE2 forms are compiled
+// for SSE2 function by function, so the rest of the build keeps its baseline.
+#include "misc/bitmap_kernels.h"
+
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#define QX_KERNELS_X86 1
+#define QX_SSE2 __attribute__((target("sse2")))
+#endif
+
+namespace QXMISC {
+
+namespace {
+
+inline uint32 load32(const uint8* p) {
+  uint32 v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void store32(uint8* p, uint32 v) { std::memcpy(p, &v, 4); }
+
+inline uint32 swapRB(uint32 v) { return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16); }
+
+bool detectSSE2() {
+#ifdef QX_KERNELS_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2");
+#else
+  return false;
+#endif
+}
+
+const bool HaveSSE2 = detectSSE2();
+
+#ifdef QX_KERNELS_X86
+QX_SSE2 void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  size_t i = 0;
+  for (; i + 4 <= pixels; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    __m128i r = _mm_or_si128(_mm_and_si128(v, keep),
+                             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                          _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), r);
+  }
+  for (; i < pixels; ++i) store32(dst + 4 * i, swapRB(load32(src + 4 * i)));
+}
+
+// Four destination texels from eight texels of each of two rows.
+QX_SSE2 inline __m128i halve8(const uint8* row0, const uint8* row1) {
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0)));
+  __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + 16)));
+  __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1)));
+  __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + 16)));
+  __m128i evenA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i oddA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i evenB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i oddB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(evenA, zero), _mm_unpacklo_epi8(oddA, zero)),
+                             _mm_add_epi16(_mm_unpacklo_epi8(evenB, zero), _mm_unpacklo_epi8(oddB, zero)));
+  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(evenA, zero), _mm_unpackhi_epi8(oddA, zero)),
+                             _mm_add_epi16(_mm_unpackhi_epi8(evenB, zero), _mm_unpackhi_epi8(oddB, zero)));
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+  return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// One destination texel from the 2 x 2 texels at a and b (the next row).
+inline void halve1(const uint8* a, const uint8* b, uint8* d) {
+  for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<uint8>((a[ch] + a[4 + ch] + b[ch] + b[4 + ch] + 2) >> 2);
+}
+
+#ifdef QX_KERNELS_X86
+QX_SSE2 void halveRGBASSE2(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+  const uint32 w2 = w / 2, h2 = h / 2;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (uint32 y = 0; y < h2; ++y) {
+    const uint8* row0 = src + 2 * y * rowBytes;
+    const uint8* row1 = row0 + rowBytes;
+    uint8* d = dst + static_cast<size_t>(y) * w2 * 4;
+    uint32 x = 0;
+    for (; x + 4 <= w2; x += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), halve8(row0 + 8 * x, row1 + 8 * x));
+    for (; x < w2; ++x) halve1(row0 + 8 * x, row1 + 8 * x, d + 4 * x);
+  }
+}
+#endif
+
+void halveRGBAPlain(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+  const uint32 w2 = w / 2, h2 = h / 2;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (uint32 y = 0; y < h2; ++y) {
+    const uint8* row0 = src + 2 * y * rowBytes;
+    const uint8* row1 = row0 + rowBytes;
+    for (uint32 x = 0; x < w2; ++x, dst += 4) halve1(row0 + 8 * x, row1 + 8 * x, dst);
+  }
+}
+
+// ---- DXTC ----
+
+inline uint32 read16(const uint8* p) { return p[0] | (p[1] << 8); }
+
+// 5- and 6-bit channels expanded to 8 bits: (c << 3) | (c >> 2), (c << 2) | (c >> 4).
+struct CExpandTables {
+  uint32 Five[32], Six[64];
+  CExpandTables() {
+    for (uint32 c = 0; c < 32; ++c) Five[c] = (c << 3) | (c >> 2);
+    for (uint32 c = 0; c < 64; ++c) Six[c] = (c << 2) | (c >> 4);
+  }
+};
+const CExpandTables Expand;
+
+// The colour block's palette as RGBA words; alpha 255, and index 3 of the
+// three-colour mode transparent black when `punchThrough`.  Red and blue are
+// computed together, 16 bits apart (no channel's sum reaches the other's).
+inline void colourPalette(const uint8* block, bool punchThrough, uint32 pal[4]) {
+  const uint32 c0 = read16(block), c1 = read16(block + 2);
+  const uint32 rb0 = Expand.Five[c0 >> 11] | (Expand.Five[c0 & 31] << 16), g0 = Expand.Six[(c0 >> 5) & 63];
+  const uint32 rb1 = Expand.Five[c1 >> 11] | (Expand.Five[c1 & 31] << 16), g1 = Expand.Six[(c1 >> 5) & 63];
+  pal[0] = rb0 | (g0 << 8) | 0xFF000000u;
+  pal[1] = rb1 | (g1 << 8) | 0xFF000000u;
+  if (c0 > c1) {
+    pal[2] = (((171 * rb0 + 85 * rb1) >> 8) & 0x00FF00FFu) | (((171 * g0 + 85 * g1) >> 8) << 8) | 0xFF000000u;
+    pal[3] = (((85 * rb0 + 171 * rb1) >> 8) & 0x00FF00FFu) | (((85 * g0 + 171 * g1) >> 8) << 8) | 0xFF000000u;
+  } else {
+    pal[2] = (((rb0 + rb1) >> 1) & 0x00FF00FFu) | (((g0 + g1) >> 1) << 8) | 0xFF000000u;
+    pal[3] = punchThrough ? 0u : 0xFF000000u;
+  }
+}
+
+inline void alphaPalette5(const uint8* block, uint32 pal[8]) {
+  const uint32 a0 = block[0], a1 = block[1];
+  pal[0] = a0;
+  pal[1] = a1;
+  if (a0 > a1) {
+    static const uint32 t[6] = {219, 183, 146, 110, 73, 37};
+    for (int k = 0; k < 6; ++k) pal[2 + k] = ((256 - t[k]) * a1 + t[k] * a0) >> 8;
+  } else {
+    static const uint32 t[4] = {204, 154, 102, 51};
+    for (int k = 0; k < 4; ++k) pal[2 + k] = ((256 - t[k]) * a1 + t[k] * a0) >> 8;
+    pal[6] = 0;
+    pal[7] = 255;
+  }
+}
+
+// One block's 16 texels into rows `stride` bytes apart.
+template <CBitmap::TPixelFormat F>
+inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
+  const uint8* colour = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? block : block + 8;
+  uint32 pal[4];
+  colourPalette(colour, F == CBitmap::DXTC1Alpha, pal);
+  const uint32 indices = load32(colour + 4);
+  if (F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha) {
+    for (uint32 y = 0; y < 4; ++y) {
+      uint8* row = out + y * stride;
+      const uint32 bits = indices >> (8 * y);
+      store32(row, pal[bits & 3]);
+      store32(row + 4, pal[(bits >> 2) & 3]);
+      store32(row + 8, pal[(bits >> 4) & 3]);
+      store32(row + 12, pal[(bits >> 6) & 3]);
+    }
+  } else if (F == CBitmap::DXTC3) {
+    // The explicit alpha v as the word's top byte: v x 17.
+    static const uint32 alpha4[16] = {0x00000000u, 0x11000000u, 0x22000000u, 0x33000000u, 0x44000000u, 0x55000000u,
+                                      0x66000000u, 0x77000000u, 0x88000000u, 0x99000000u, 0xAA000000u, 0xBB000000u,
+                                      0xCC000000u, 0xDD000000u, 0xEE000000u, 0xFF000000u};
+    for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
+    for (uint32 y = 0; y < 4; ++y) {
+      uint8* row = out + y * stride;
+      const uint32 bits = indices >> (8 * y);
+      const uint32 alphas = read16(block + 2 * y);
+      store32(row, pal[bits & 3] | alpha4[alphas & 15]);
+      store32(row + 4, pal[(bits >> 2) & 3] | alpha4[(alphas >> 4) & 15]);
+      store32(row + 8, pal[(bits >> 4) & 3] | alpha4[(alphas >> 8) & 15]);
+      store32(row + 12, pal[(bits >> 6) & 3] | alpha4[alphas >> 12]);
+    }
+  } else {
+    for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
+    uint32 apal[8];
+    alphaPalette5(block, apal);
+    for (int k = 0; k < 8; ++k) apal[k] <<= 24;
+    // The 48 index bits as two 24-bit halves, rows 0-1 and rows 2-3.
+    const uint32 half[2] = {block[2] | (block[3] << 8) | (static_cast<uint32>(block[4]) << 16),
+                            block[5] | (block[6] << 8) | (static_cast<uint32>(block[7]) << 16)};
+    for (uint32 y = 0; y < 4; ++y) {
+      uint8* row = out + y * stride;
+      const uint32 bits = indices >> (8 * y);
+      const uint32 a = half[y >> 1] >> (12 * (y & 1));
+      store32(row, pal[bits & 3] | apal[a & 7]);
+      store32(row + 4, pal[(bits >> 2) & 3] | apal[(a >> 3) & 7]);
+      store32(row + 8, pal[(bits >> 4) & 3] | apal[(a >> 6) & 7]);
+      store32(row + 12, pal[(bits >> 6) & 3] | apal[(a >> 9) & 7]);
+    }
+  }
+}
+
+template <CBitmap::TPixelFormat F>
+void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba, uint32 stride) {
+  const uint32 bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
+  for (uint32 r = 0; r < blockRows; ++r) {
+    uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
+    for (uint32 c = 0; c < blocksPerRow; ++c, blocks += bb, out += 16) decodeBlock<F>(blocks, out, stride);
+  }
+}
+
+}  // namespace
+
+bool pictureKernelsUseSSE2() { return HaveSSE2; }
+
+void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels) {
+#ifdef QX_KERNELS_X86
+  if (HaveSSE2) return swapRedBlueSSE2(src, dst, pixels);
+#endif
+  for (size_t i = 0; i < pixels; ++i) store32(dst + 4 * i, swapRB(load32(src + 4 * i)));
+}
+
+void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+  const uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
+  const uint32 sx = w / w2, sy = h / h2;
+  if (sx == 2 && sy == 2) {
+#ifdef QX_KERNELS_X86
+    if (HaveSSE2) return halveRGBASSE2(src, w, h, dst);
+#endif
+    return halveRGBAPlain(src, w, h, dst);
+  }
+  // A side of 1 (or odd sides): the general form.
+  const uint32 dx = sx != 1 ? 1 : 0, dy = sy != 1 ? 1 : 0;
+  for (uint32 y = 0; y < h2; ++y) {
+    const uint8* row0 = src + static_cast<size_t>(y * sy) * w * 4;
+    const uint8* row1 = src + static_cast<size_t>(y * sy + dy) * w * 4;
+    for (uint32 x = 0; x < w2; ++x) {
+      const uint8* a = row0 + x * sx * 4;
+      const uint8* b = row0 + (x * sx + dx) * 4;
+      const uint8* c = row1 + x * sx * 4;
+      const uint8* d = row1 + (x * sx + dx) * 4;
+      for (int ch = 0; ch < 4; ++ch) *dst++ = static_cast<uint8>((a[ch] + b[ch] + c[ch] + d[ch] + 2) >> 2);
+    }
+  }
+}
+
+void decodeDXTCLevel(CBitmap::TPixelFormat format, const uint8* blocks, uint32 blocksPerRow, uint32 blockRows,
+                     uint8* rgba, uint32 stride) {
+  switch (format) {
+    case CBitmap::DXTC1: decodeLevel<CBitmap::DXTC1>(blocks, blocksPerRow, blockRows, rgba, stride); break;
+    case CBitmap::DXTC1Alpha: decodeLevel<CBitmap::DXTC1Alpha>(blocks, blocksPerRow, blockRows, rgba, stride); break;
+    case CBitmap::DXTC3: decodeLevel<CBitmap::DXTC3>(blocks, blocksPerRow, blockRows, rgba, stride); break;
+    case CBitmap::DXTC5: decodeLevel<CBitmap::DXTC5>(blocks, blocksPerRow, blockRows, rgba, stride); break;
+    default: break;
+  }
+}
+
+}  // namespace QXMISC

@@ -1,0 +1,127 @@
+// Google Benchmark run of the picture kernels on the native build (not a
+// test): the kernels into storage made beforehand, the whole CBitmap paths
+// that use them, and a memcpy of the same output as the yardstick.
+//   build-native/bin/bitmap_kernels_bench
+// (configure with -DQX_SANITIZE=OFF for figures without the sanitizers).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "misc/bitmap.h"
+#include "misc/bitmap_kernels.h"
+#include "misc/mem_stream.h"
+
+using namespace QXMISC;
+
+namespace {
+
+const uint32 W = 1024, H = 1024;
+
+std::vector<uint8> randomBytes(size_t n) {
+  std::mt19937 random(7);
+  std::vector<uint8> v(n);
+  for (uint8& b : v) b = static_cast<uint8>(random());
+  return v;
+}
+
+void BM_Memcpy4MB(benchmark::State& state) {
+  std::vector<uint8> from(W * H * 4, 1), to(W * H * 4);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.size()));
+}
+BENCHMARK(BM_Memcpy4MB);
+
+void BM_DecodeDXTC(benchmark::State& state) {
+  const CBitmap::TPixelFormat f = static_cast<CBitmap::TPixelFormat>(state.range(0));
+  std::vector<uint8> blocks = randomBytes(CBitmap::levelByteSize(f, W, H)), out(W * H * 4);
+  for (auto _ : state) {
+    decodeDXTCLevel(f, blocks.data(), W / 4, H / 4, out.data(), W * 4);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+  state.SetLabel(CBitmap::formatName(f));
+}
+BENCHMARK(BM_DecodeDXTC)->Arg(CBitmap::DXTC1)->Arg(CBitmap::DXTC3)->Arg(CBitmap::DXTC5);
+
+void BM_MipChainKernel(benchmark::State& state) {
+  std::vector<uint8> level0 = randomBytes(W * H * 4);
+  std::vector<std::vector<uint8>> chain;
+  for (uint32 w = W / 2, h = H / 2; w >= 1 && h >= 1; w /= 2, h /= 2) chain.emplace_back(size_t(w) * h * 4);
+  size_t bytes = 0;
+  for (const auto& l : chain) bytes += l.size();
+  for (auto _ : state) {
+    const uint8* src = level0.data();
+    uint32 w = W, h = H;
+    for (auto& l : chain) {
+      buildMipLevelRGBA(src, w, h, l.data());
+      src = l.data();
+      w /= 2;
+      h /= 2;
+    }
+    benchmark::DoNotOptimize(chain.back().data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MipChainKernel);
+
+void BM_SwapRedBlue(benchmark::State& state) {
+  std::vector<uint8> from = randomBytes(W * H * 4), to(W * H * 4);
+  for (auto _ : state) {
+    swapRedBlue32(from.data(), to.data(), W * H);
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(to.size()));
+}
+BENCHMARK(BM_SwapRedBlue);
+
+// The CBitmap paths (each with its own allocations).
+void BM_LoadTga32(benchmark::State& state) {
+  std::vector<uint8> file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, W & 0xFF, W >> 8, H & 0xFF, H >> 8, 32, 8};
+  std::vector<uint8> pixels = randomBytes(W * H * 4);
+  file.insert(file.end(), pixels.begin(), pixels.end());
+  CMemStream f(true);
+  f.fill(file.data(), static_cast<uint32>(file.size()));
+  for (auto _ : state) {
+    f.seek(0, IStream::begin);
+    CBitmap b;
+    benchmark::DoNotOptimize(b.load(f));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(W * H * 4));
+}
+BENCHMARK(BM_LoadTga32);
+
+void BM_ConvertDXTC1ToRGBA(benchmark::State& state) {
+  std::vector<uint8> blocks = randomBytes(CBitmap::levelByteSize(CBitmap::DXTC1, W, H));
+  for (auto _ : state) {
+    state.PauseTiming();
+    CBitmap b;
+    b.resize(W, H, CBitmap::DXTC1);
+    b.getPixels(0) = blocks;
+    state.ResumeTiming();
+    b.convertToRGBA();
+    benchmark::DoNotOptimize(b.getPixels(0).data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(W * H * 4));
+}
+BENCHMARK(BM_ConvertDXTC1ToRGBA);
+
+void BM_BuildMipMaps(benchmark::State& state) {
+  CBitmap b;
+  b.resize(W, H);
+  b.getPixels(0) = randomBytes(W * H * 4);
+  for (auto _ : state) {
+    b.releaseMipMaps();
+    b.buildMipMaps();
+    benchmark::DoNotOptimize(b.getPixels(1).data());
+  }
+}
+BENCHMARK(BM_BuildMipMaps);
+
+}  // namespace
+
+BENCHMARK_MAIN();
