@@ -34,6 +34,7 @@ struct CFace : public ITexture {
     f->Variants = Variants;
     return f;
   }
+  bool supportsSharing() const override { return !Name.empty(); }
   std::string getShareName() const override { return Name; }
   std::string getClassName() override { return "CFace"; }
   void serialize(QXMISC::IStream& f) override {
@@ -92,8 +93,21 @@ TEST(TextureCube, GenerationFillsMissingFacesResamplesAndMirrors) {
   kept->setTexture(0, k0);
   kept->generate();
   EXPECT_EQ(0x10u, texel(*k0, 0, 0) & 0xFF);
-  EXPECT_EQ("", kept->getShareName());
-  EXPECT_TRUE(kept->supportsSharing());
+}
+
+TEST(TextureCube, SharesOnlyWhenEveryFaceShares) {
+  CStrongPtr<CTextureCube> cube = new CTextureCube;
+  EXPECT_FALSE(cube->supportsSharing());
+  CStrongPtr<CFace> a = new CFace, b = new CFace;
+  a->Name = "sky_a";
+  b->Name = "sky_b";
+  cube->setTexture(1, a);
+  cube->setTexture(4, b);
+  EXPECT_TRUE(cube->supportsSharing());
+  EXPECT_EQ("sky_asky_b", cube->getShareName());
+  // An unnamed face would give every such cube the same name.
+  cube->setTexture(5, new CFace);
+  EXPECT_FALSE(cube->supportsSharing());
 }
 
 TEST(TextureCube, VariantsAreTheFacesVariants) {

@@ -8,6 +8,16 @@ void CTextureCube::release() {
   _Generated = false;
 }
 
+bool CTextureCube::supportsSharing() const {
+  bool any = false;
+  for (const auto& f : _Faces) {
+    if (!f) continue;
+    if (!f->supportsSharing()) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::string CTextureCube::getShareName() const {
   std::string name;
   for (const auto& f : _Faces)

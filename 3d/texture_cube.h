@@ -2,7 +2,9 @@
 //
 // Face k is uploaded to the OpenGL cube face 0 +X, 1 -X, 2 -Z, 3 +Z, 4 +Y,
 // 5 -Y (in the engine's basis the faces are +X, -X, +Y, -Y, +Z, -Z).  The cube
-// always reports sharing, under the concatenation of its faces' share names.
+// shares under the concatenation of its faces' share names when every face it
+// has shares; a cube with a face that does not share gets its own record
+// (its name would not tell it from other such cubes).
 // Generating it generates each face, gives null faces the first face's
 // picture, resamples faces to the first face's size and, unless _NoFlip,
 // mirrors the faces into OpenGL's cube-map orientation.  Variants are the
@@ -26,7 +28,7 @@ class CTextureCube : public ITexture {
   ITexture* getTexture(uint32_t face) const { return face < 6 ? _Faces[face].get() : nullptr; }
 
   void release() override;
-  bool supportsSharing() const override { return true; }
+  bool supportsSharing() const override;
   std::string getShareName() const override;
   void selectVariant(uint32_t index) override;
   bool hasVariants() const override;
