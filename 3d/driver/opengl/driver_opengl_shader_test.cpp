@@ -248,7 +248,7 @@ TEST_F(Passes, LightMapUVRoutingStaysUntilAnotherKindOrANewVertexSource) {
   rig.Rec.clear();
   ASSERT_TRUE(rig.Drv.render(Block, mat));
   EXPECT_FALSE(rig.Drv._StateCache.isTexCoordArrayEnabled(0));
-  EXPECT_FALSE(rig.named("glTexCoordPointer").empty() && rig.named("glDisableClientState").empty());
+  EXPECT_GE(rig.Rec.indexOf("glDisableClientState(" + rig.hex(GL_TEXTURE_COORD_ARRAY) + ")"), 0);
 }
 
 TEST_F(Passes, SpecularInOnePassWithCombine4AndTwoWithout) {
