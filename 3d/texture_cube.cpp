@@ -8,11 +8,72 @@ void CTextureCube::release() {
   _Generated = false;
 }
 
+bool CTextureCube::supportsSharing() const {
+  bool any = false;
+  for (const auto& f : _Faces) {
+    if (!f) continue;
+    if (!f->supportsSharing()) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::string CTextureCube::getShareName() const {
   std::string name;
   for (const auto& f : _Faces)
     if (f) name += f->getShareName();
   return name;
+}
+
+void CTextureCube::selectVariant(uint32_t index) {
+  for (auto& f : _Faces)
+    if (f) f->selectVariant(index);
+  _DirtyRects.clear();
+  _Modified = true;
+  _Generated = false;
+}
+
+bool CTextureCube::hasVariants() const {
+  for (const auto& f : _Faces)
+    if (f && f->hasVariants()) return true;
+  return false;
+}
+
+ITexture* CTextureCube::copyForVariant(uint32_t index) {
+  if (!hasVariants()) return this;
+  CTextureCube* copy = new CTextureCube;
+  copy->_UploadFmt = _UploadFmt;
+  copy->_ReleaseAfterUpload = _ReleaseAfterUpload;
+  copy->_WrapU = _WrapU;
+  copy->_WrapV = _WrapV;
+  copy->_MinFilter = _MinFilter;
+  copy->_MagFilter = _MagFilter;
+  copy->_Modified = true;
+  copy->_NoFlip = _NoFlip;
+  for (uint32_t k = 0; k < 6; ++k)
+    if (_Faces[k]) copy->_Faces[k] = _Faces[k]->copyForVariant(index);
+  return copy;
+}
+
+void CTextureCube::serialize(QXMISC::IStream& f) {
+  uint32_t version = f.serializeVersion(1);
+  ITexture::serialize(f);
+  for (auto& face : _Faces) {
+    if (f.isReading()) {
+      ITexture* t = nullptr;
+      f.serializePtr(t);
+      face = t;
+    } else {
+      ITexture* t = face.get();
+      f.serializePtr(t);
+    }
+  }
+  if (version >= 1) f.serialize(_NoFlip);
+  if (f.isReading()) {
+    _DirtyRects.clear();
+    _Modified = true;
+    _Generated = false;
+  }
 }
 
 void CTextureCube::doGenerate() {

@@ -1,12 +1,16 @@
 // The demo's OpenGL scene: a checkered ground of quads and three rotated
 // cubes, lit by one directional light, in fog, with two materials (vertex
-// colours driving the diffuse colour on both, one with specular highlights).
-// When the driver runs vertex programs, a fourth cube in front is drawn by
-// one that colours it from its normals and gives the fog its distance.
+// colours driving the diffuse colour on both, one with specular highlights);
+// behind them a brick wall lit by two coloured lightmaps (a warm and a cool
+// spot), and in front a lit sphere reflecting a sky cube map, its stripes
+// glossier than the rest.  When the driver runs vertex programs, a fourth
+// cube in front is drawn by one that colours it from its normals and gives
+// the fog its distance.
 //
 // Lacks: animation; the scene is one still frame.
 #include "host/demo_scene_gl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "3d/driver.h"
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/driver/opengl/gl_recorder.h"
+#include "3d/cube_map_builder.h"
 #include "3d/index_block.h"
 #include "3d/light.h"
 #include "3d/material.h"
@@ -80,6 +85,30 @@ const char* const NormalColourProgram =
     "MOV o[FOGC].x, -R0.x;\n"
     "END\n";
 
+// A soft spot of light around (cx, cy) (fractions of the picture) over a dim base.
+uint32_t spot(uint32_t x, uint32_t y, float cx, float cy) {
+  float dx = x / 64.f - cx, dy = y / 64.f - cy;
+  float d = std::sqrt(dx * dx + dy * dy) / 0.42f, k = d < 1 ? (1 - d) * (1 - d) : 0;
+  uint32_t v = uint32_t(25 + 230 * k);
+  return v << 24 | v << 16 | v << 8 | 0xFF;
+}
+uint32_t warmSpot(uint32_t x, uint32_t y) { return spot(x, y, 0.28f, 0.45f); }
+uint32_t coolSpot(uint32_t x, uint32_t y) { return spot(x, y, 0.74f, 0.55f); }
+// Dark glossy bands that mirror the sky, between matte terracotta ones (alpha is the gloss).
+uint32_t stripePattern(uint32_t /*x*/, uint32_t y) { return (y / 8) & 1 ? 0xB0583818 : 0x283040FF; }
+
+// The sky seen in the sphere, by direction in the cube map's basis (y up):
+// a blue gradient with a bright sun above, brown ground below.
+struct CSkyFunctor : public ICubeMapFunctor {
+  CColorRGBA operator()(const CVector3f& d) override {
+    if (d.y < 0) return CColorRGBA(uint8_t(90 - 40 * d.y), 70, 50, 255);
+    float sun = d.x * -0.5f + d.y * 0.65f + d.z * 0.6f;
+    float glow = sun > 0.9f ? (sun - 0.9f) * 10 : 0;
+    auto mix = [&](float sky) { return uint8_t(std::min(255.f, sky + 255 * glow)); };
+    return CColorRGBA(mix(120 + 60 * (1 - d.y)), mix(160 + 50 * (1 - d.y)), mix(235), 255);
+  }
+};
+
 struct CMesh {
   CVertexBuffer Vb;
   CIndexBlock Block;
@@ -93,6 +122,26 @@ class CDemoScene {
   CDemoScene() {
     _Checker = new CPatternTexture(64, checkerPattern);
     _Brick = new CPatternTexture(64, brickPattern);
+    _Warm = new CPatternTexture(64, warmSpot);
+    _Cool = new CPatternTexture(64, coolSpot);
+    _Stripes = new CPatternTexture(64, stripePattern);
+    CSkyFunctor sky;
+    _Sky = generateCubeMapTexture(32, sky, false, "demo sky ");
+    _Wall.setShader(CMaterial::ShaderLightMap);
+    _Wall.setTexture(0, _Brick);
+    const CColorRGBA factors[2] = {CColorRGBA(255, 140, 50), CColorRGBA(70, 130, 255)};
+    ITexture* maps[2] = {_Warm, _Cool};
+    for (int i = 0; i < 2; ++i) {
+      CLightMapSlot slot;
+      slot.Texture = maps[i];
+      slot.Factor = factors[i];
+      _Wall._LightMaps.push_back(slot);
+    }
+    _Chrome.setShader(CMaterial::ShaderSpecular);
+    _Chrome.setTexture(0, _Stripes);
+    _Chrome.setTexture(1, _Sky);
+    _Chrome.setLighting(true, CColorRGBA(0, 0, 0, 255), CColorRGBA(60, 60, 60, 255),
+                        CColorRGBA(200, 200, 200, 255), CColorRGBA(0, 0, 0, 255), 1);
     _Ground.setTexture(0, _Checker);
     _Ground.setLighting(true, CColorRGBA(0, 0, 0, 255), CColorRGBA(60, 60, 60, 255),
                         CColorRGBA(255, 255, 255, 255), CColorRGBA(0, 0, 0, 255), 1);
@@ -105,6 +154,8 @@ class CDemoScene {
     const float cx[3] = {-2.2f, 0.3f, 2.6f}, cy[3] = {2.5f, 5.5f, 1.5f}, angle[3] = {0.4f, 1.1f, -0.3f};
     const CColorRGBA tint[3] = {CColorRGBA(255, 120, 90), CColorRGBA(120, 230, 120), CColorRGBA(110, 150, 255)};
     for (int i = 0; i < 3; ++i) buildCube(CVector3f(cx[i], cy[i], 0.8f), angle[i], tint[i]);
+    buildWall();
+    buildSphere(CVector3f(1.5f, 3.4f, 0.95f), 0.95f);
     buildCube(CVector3f(-0.7f, 0.2f, 0.8f), 0.7f, CColorRGBA(255, 255, 255), &_Plain);
     _Meshes.back()->Program = &_NormalColours;
   }
@@ -131,7 +182,7 @@ class CDemoScene {
     drv.enableLight(0, true);
     drv.setAmbientColor(CColorRGBA(50, 50, 60, 255));
     drv.enableFog(true);
-    drv.setupFog(7, 20, CColorRGBA(150, 180, 210, 255));
+    drv.setupFog(9, 28, CColorRGBA(150, 180, 210, 255));
     for (CMesh* m : _Meshes) {
       if (m->Program && !drv.supportsVertexProgram()) continue;
       drv.setupModelMatrix(m->Model);
@@ -208,8 +259,51 @@ class CDemoScene {
     _Meshes.push_back(m);
   }
 
-  CStrongPtr<ITexture> _Checker, _Brick;
-  CMaterial _Ground, _Shiny, _Plain;
+  // A brick wall behind the cubes: UV 0 tiles the bricks, UV 1 spans the lightmaps.
+  void buildWall() {
+    CMesh* m = new CMesh;
+    m->Material = &_Wall;
+    m->Vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                          CVertexBuffer::TexCoord1Flag);
+    m->Vb.setNumVertices(4);
+    const float xs[4] = {-6, 6, 6, -6}, zs[4] = {0, 0, 4, 4};
+    for (uint32_t i = 0; i < 4; ++i) {
+      m->Vb.setVertexCoord(i, CVector3f(xs[i], 7.5f, zs[i]));
+      m->Vb.setNormalCoord(i, CVector3f(0, -1, 0));
+      m->Vb.setTexCoord(i, 0, (xs[i] + 6) / 2, zs[i] / 2);
+      m->Vb.setTexCoord(i, 1, (xs[i] + 6) / 12, zs[i] / 4);
+    }
+    m->Block.addQuad(0, 1, 2, 3);
+    _Meshes.push_back(m);
+  }
+
+  void buildSphere(const CVector3f& pos, float radius) {
+    CMesh* m = new CMesh;
+    m->Material = &_Chrome;
+    const uint32_t R = 16, S = 32;
+    m->Vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+    m->Vb.setNumVertices((R + 1) * (S + 1));
+    for (uint32_t j = 0; j <= R; ++j)
+      for (uint32_t i = 0; i <= S; ++i) {
+        const float theta = 3.14159265f * j / R, phi = 2 * 3.14159265f * i / S;
+        CVector3f n(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta));
+        uint32_t v = j * (S + 1) + i;
+        m->Vb.setVertexCoord(v, CVector3f(n.x * radius, n.y * radius, n.z * radius));
+        m->Vb.setNormalCoord(v, n);
+        m->Vb.setTexCoord(v, 0, 4.f * i / S, 2.f * j / R);
+      }
+    for (uint32_t j = 0; j < R; ++j)
+      for (uint32_t i = 0; i < S; ++i) {
+        uint32_t a = j * (S + 1) + i, b = a + S + 1;
+        m->Block.addTri(a, b, b + 1);
+        m->Block.addTri(a, b + 1, a + 1);
+      }
+    m->Model.setPos(pos);
+    _Meshes.push_back(m);
+  }
+
+  CStrongPtr<ITexture> _Checker, _Brick, _Warm, _Cool, _Stripes, _Sky;
+  CMaterial _Ground, _Shiny, _Wall, _Chrome, _Plain;
   CVertexProgramCode _NormalColours{NormalColourProgram};
   std::vector<CMesh*> _Meshes;
 };

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "3d/driver.h"
+#include "3d/texture_cube.h"
 #include "3d/driver/opengl/driver_opengl_extension.h"
 #include "3d/driver/opengl/driver_opengl_material.h"
 #include "3d/driver/opengl/driver_opengl_texture.h"
@@ -212,8 +213,8 @@ class CDriverGL : public IDriver {
   bool _TextureShaderOn = false;
   // The combine parameters OpenGL holds per stage (mode, RGB and alpha
   // functions, sources and operands); bit i of _StageEnvKnown says entry i is
-  // known.  Cleared by the swap's reset, by release and by special
-  // environments, so that only those sends are ever skipped.
+  // known.  Cleared by the swap's reset and by release; the special
+  // environments of the passes record what they send here too.
   enum { EnvParamCount = 15 };
   uint32_t _StageEnvGL[MaxStages][EnvParamCount] = {};
   uint32_t _StageEnvKnown[MaxStages] = {};
@@ -221,6 +222,24 @@ class CDriverGL : public IDriver {
   CVertexBufferInfo _ActiveVertexSource;
   bool _ArraysSetForVertexProgram = false;
   bool _LightMapUVSetup = false;
+  // Multi-pass shaders (driver_opengl_shader.cpp).
+  enum { MaxLightMaps = 256, NumSpecularCubeMaps = 8 };
+  // Special texture environments: a stage set up directly by a pass holds one
+  // of these numbers in _StageEnvSpecial instead of an ordinary environment.
+  enum TEnvSpecial {
+    EnvSpecialNone = 0, EnvSpecialLightMap, EnvSpecialSpecular0, EnvSpecialSpecular1, EnvSpecialSpecular1NoTex,
+    EnvSpecialPixelLight0, EnvSpecialPixelLight2
+  };
+  uint32_t _NLightMaps = 0;        // lightmaps of the current material switched on
+  uint32_t _NLightMapPerPass = 1;  // lightmaps summed in one pass
+  uint32_t _NLightMapPass = 0;     // passes they need
+  // The stage applying the diffuse texture after the lightmaps: RGB texture x
+  // previous, alpha the texture's.
+  CStageEnv _LightMapDiffuseEnv = lightMapDiffuseEnv();
+  // Per stage: UV channel a lightmap pass routed it to (0 or 1), 255 normal.
+  uint8_t _LightMapUVMap[MaxStages] = {255, 255, 255, 255};
+  // The per-pixel lighting cube maps built so far, by exponent index.
+  QXMISC::CStrongPtr<CTextureCube> _SpecularCubeMaps[NumSpecularCubeMaps];
   CPrimitiveCounters _PrimitiveCountersIn;
   CPrimitiveCounters _PrimitiveCountersOut;
 
@@ -248,10 +267,36 @@ class CDriverGL : public IDriver {
   inline void setupTextureStage(uint32_t stage, CMaterial& mat);
   void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
   void disableUserTextureMatrix();
+  // The passes of the supported shader kind around every draw: the number
+  // of passes (at least 1), the set-up of each, the clean-up after the last.
   uint32_t beginPasses();
   void preparePass(uint32_t pass);
   void endPasses();
   void restoreLightMapUVRouting();
+  // Sends one combine parameter of a pass's own environment, recording the
+  // ones the stage records keep (driver_opengl_material.cpp).
+  void sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value);
+  static CStageEnv lightMapDiffuseEnv();
+  // Lightmaps: counts those switched on (a non-black factor) and the passes.
+  void countActiveLightMaps(const CMaterial& mat);
+  uint32_t beginLightMapPasses();
+  void prepareLightMapPass(uint32_t pass);
+  void endLightMapPasses();
+  // Routes a stage's coordinates to UV channel `uv` for a lightmap pass,
+  // unless the routing in place already does.
+  void routeLightMapUV(uint32_t stage, uint8_t uv);
+  // Specular: a reflection cube map on stage 1 weighted by stage 0's alpha.
+  uint32_t beginSpecularPasses();
+  void prepareSpecularPass(uint32_t pass);
+  void endSpecularPasses();
+  // Per-pixel lighting: the cube map of the exponent table entry nearest to
+  // `exponent` (built on first use), and the passes of both kinds.
+  CTextureCube* getExponentCubeMap(uint32_t exponent);
+  void preparePixelLightSpecPass(uint32_t pass);
+  void preparePixelLightDiffusePass(uint32_t pass);
+  void setupPixelLightStages(ITexture* diffuseCube, ITexture* tex, ITexture* specularCube);
+  // Sets a stage's special environment when it holds another one.
+  void applySpecialEnvIfChanged(uint32_t stage, TEnvSpecial special);
   // Frame: texture-shader switch and the per-pixel lighting flags (computed
   // at the end of setDisplay).
   void enableNVTextureShader(bool enable);

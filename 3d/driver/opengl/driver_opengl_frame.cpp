@@ -260,8 +260,9 @@ bool CDriverGL::supportsPerPixelLighting(bool specular) const {
 void CDriverGL::computePerPixelLightingSupport() {
   bool base = _Extensions.NVTextureEnvCombine4 && _Extensions.ARBTextureCubeMap && vertexProgramsPresent();
   uint32_t stages = CDriverGL::getNumTextureStages();
-  _SupportPerPixelShader = base && stages >= 2;
-  _SupportPerPixelShaderNoSpec = base && stages >= 3;
+  // The specular kind binds stages 0 to 2; the diffuse kind stages 0 and 1.
+  _SupportPerPixelShader = base && stages >= 3;
+  _SupportPerPixelShaderNoSpec = base && stages >= 2;
 }
 
 void CDriverGL::setPerPixelLight(CColorRGBA diffuse, CColorRGBA specular, float shininess) {

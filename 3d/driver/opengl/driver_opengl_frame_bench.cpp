@@ -1,5 +1,7 @@
 // Benchmark of the rendering pipeline on a reference frame: 520 draws over 20
-// materials and 50 textures, 10 vertex buffers.
+// materials and 50 textures, 10 vertex buffers; and on a lightmapped frame of
+// 200 draws with 3 lightmaps each on 4 stages, with and without
+// NV_texture_env_combine4 (passes, GL calls, redundant calls).
 //
 //   1. GL calls per frame: the driver (state cache, material records, stage
 //      records) against a cache-less pass-through that sends every draw's full
@@ -212,12 +214,115 @@ struct CFrame {
   }
 };
 
+// The lightmapped reference frame: 200 draws, each surface with its own
+// material (a diffuse texture and 3 coloured lightmaps of its own), over 10
+// vertex buffers with UV 0 and 1, on 4 texture stages.
+struct CLightMapFrame {
+  std::vector<CStrongPtr<CRigTexture>> Textures;
+  std::vector<CMaterial> Materials;
+  std::vector<CVertexBuffer*> Buffers;
+  CIndexBlock Block;
+  enum { Draws = 200, LightMaps = 3 };
+
+  CLightMapFrame() : Materials(Draws) {
+    for (int i = 0; i < 20; ++i) Textures.push_back(new CRigTexture(8, 8, 0x80808000u + i));
+    for (uint32_t m = 0; m < Draws; ++m) {
+      CMaterial& mat = Materials[m];
+      mat.setShader(CMaterial::ShaderLightMap);
+      mat.setTexture(0, Textures[m % 20]);
+      for (uint32_t l = 0; l < LightMaps; ++l) {
+        CLightMapSlot slot;
+        CStrongPtr<CRigTexture> lm = new CRigTexture(8, 8, 0x40404000u + m * 3 + l);
+        Textures.push_back(lm);
+        slot.Texture = lm.get();
+        slot.Factor = CColorRGBA(uint8_t(40 + m % 200), uint8_t(30 + l * 50), uint8_t(200 - m % 150), 255);
+        mat._LightMaps.push_back(slot);
+      }
+    }
+    for (int b = 0; b < 10; ++b) {
+      CVertexBuffer* vb = new CVertexBuffer;
+      vb->setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                          CVertexBuffer::TexCoord1Flag);
+      vb->setNumVertices(64);
+      Buffers.push_back(vb);
+    }
+    for (uint32_t t = 0; t < 12; ++t) Block.addTri(t, t + 1, t + 2);
+  }
+  ~CLightMapFrame() {
+    for (CVertexBuffer* vb : Buffers) delete vb;
+  }
+  static CMatrix4 model(uint32_t d) {
+    CMatrix4 m;
+    m.setPos(CVector3f(float(d), 1, 0));
+    return m;
+  }
+  void render(CDriverGL& drv) {
+    for (uint32_t d = 0; d < Draws; ++d) {
+      drv.setupModelMatrix(model(d));
+      drv.activateVertexBuffer(*Buffers[(d * 3) % 10]);
+      drv.render(Block, Materials[d]);
+    }
+  }
+  // A renderer without any cache, summing the 3 lightmaps in one combine4
+  // pass: every draw sends its arrays, its shared state and, per stage, the
+  // texture, its sampler and the whole combine set-up.
+  void renderPassThrough() {
+    CGlEntryTable& g = gl();
+    for (uint32_t d = 0; d < Draws; ++d) {
+      const CMaterial& m = Materials[d];
+      const CVertexBuffer& vb = *Buffers[(d * 3) % 10];
+      const uint8_t* data = vb.getVertexData();
+      g.glLoadMatrixf(model(d).get());
+      g.glEnableClientState(GL_VERTEX_ARRAY);
+      g.glVertexPointer(3, GL_FLOAT, vb.getVertexSize(), data);
+      g.glEnableClientState(GL_NORMAL_ARRAY);
+      g.glNormalPointer(GL_FLOAT, vb.getVertexSize(), data);
+      g.glDisableClientState(GL_COLOR_ARRAY);
+      for (uint32_t s = 0; s < 4; ++s) {
+        g.glClientActiveTextureARB(GL_TEXTURE0_ARB + s);
+        g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        g.glTexCoordPointer(2, GL_FLOAT, vb.getVertexSize(), data);
+      }
+      g.glDisable(GL_BLEND);
+      g.glEnable(GL_CULL_FACE);
+      g.glDisable(GL_ALPHA_TEST);
+      g.glDepthMask(1);
+      g.glDepthFunc(GL_LEQUAL);
+      g.glDepthRange(0, 1);
+      g.glDisable(GL_LIGHTING);
+      g.glDisable(GL_COLOR_MATERIAL);
+      const CColorRGBA f0 = m._LightMaps[0].Factor;
+      g.glColor4ub(f0.R, f0.G, f0.B, 255);
+      for (uint32_t s = 0; s < 4; ++s) {
+        ITexture* t = s < LightMaps ? static_cast<ITexture*>(m._LightMaps[s].Texture) : m._StageTextures[0].get();
+        g.glActiveTextureARB(GL_TEXTURE0_ARB + s);
+        g.glEnable(GL_TEXTURE_2D);
+        auto* rec = static_cast<CTextureDrvInfosGL*>(t->_DrvShare->_TexDrvInfos.get());
+        g.glBindTexture(GL_TEXTURE_2D, rec->GlName);
+        for (GLenum p : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER})
+          g.glTexParameteri(GL_TEXTURE_2D, p, 0);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
+        for (GLenum p : {GL_COMBINE_RGB_EXT, GL_COMBINE_ALPHA_EXT, GL_SOURCE0_RGB_EXT, GL_OPERAND0_RGB_EXT,
+                         GL_SOURCE1_RGB_EXT, GL_OPERAND1_RGB_EXT, GL_SOURCE2_RGB_EXT, GL_OPERAND2_RGB_EXT,
+                         GL_SOURCE3_RGB_NV, GL_OPERAND3_RGB_NV})
+          g.glTexEnvi(GL_TEXTURE_ENV, p, 0);
+        const float c[4] = {1, 1, 1, 1};
+        g.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c);
+        g.glDisable(GL_TEXTURE_GEN_S);
+        g.glDisable(GL_TEXTURE_GEN_T);
+        g.glDisable(GL_TEXTURE_GEN_R);
+      }
+      g.glDrawElements(GL_TRIANGLES, 3 * Block.getNumTri(), GL_UNSIGNED_INT, Block._Tris.data());
+    }
+  }
+};
+
 // A state-setting call that repeats the value its state already holds.  The
 // state key includes the active unit for per-unit state and the bound
 // texture for sampler parameters.
 int countRedundant(const std::vector<std::string>& calls) {
   std::map<std::string, std::string> state;
-  std::string unit = "0", bound[8];
+  std::string unit = "0", clientUnit = "0", bound[8];
   int redundant = 0;
   auto setState = [&](const std::string& key, const std::string& value) {
     auto it = state.find(key);
@@ -237,12 +342,15 @@ int countRedundant(const std::vector<std::string>& calls) {
       unit = args;
     } else if (name == "glClientActiveTextureARB") {
       setState("clientActive", args);
+      clientUnit = args;
     } else if (name == "glEnable" || name == "glDisable") {
       bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_2D) || first == CGlRecorder::hex(GL_TEXTURE_CUBE_MAP_ARB) ||
                      first.compare(0, 5, "0x0C6") == 0;  // GL_TEXTURE_GEN_*
       setState("cap " + first + (perUnit ? " unit " + unit : ""), name);
     } else if (name == "glEnableClientState" || name == "glDisableClientState") {
-      setState("client " + first, name);
+      // Texture coordinate arrays are per client unit.
+      bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_COORD_ARRAY);
+      setState("client " + first + (perUnit ? " unit " + clientUnit : ""), name);
     } else if (name == "glBlendFunc" || name == "glDepthFunc" || name == "glDepthMask" || name == "glAlphaFunc" ||
                name == "glDepthRange" || name == "glColor4ub") {
       setState(name, args);
@@ -263,6 +371,37 @@ int countRedundant(const std::vector<std::string>& calls) {
 }
 
 }  // namespace
+
+// The lightmapped frame with and without NV_texture_env_combine4: passes,
+// GL calls against the cache-less pass-through, redundant state calls.
+void lightMapFrameReport() {
+  std::printf("Lightmapped frame: %d draws, %d lightmaps each, 4 texture stages\n", int(CLightMapFrame::Draws),
+              int(CLightMapFrame::LightMaps));
+  for (bool combine4 : {true, false}) {
+    CDriverRig rig(4);
+    rig.Drv._Extensions.NVTextureEnvCombine4 = combine4;
+    CLightMapFrame frame;
+    frame.render(rig.Drv);  // uploads, records
+    rig.Drv.swapBuffers();
+    rig.Rec.clear();
+    frame.render(rig.Drv);
+    std::vector<std::string> cached = rig.Rec.calls();
+    CPrimitiveCounters in, out;
+    rig.Drv.getPrimitiveCounters(in, out);
+    const unsigned passes = in.NTriangles ? unsigned(out.NTriangles / (in.NTriangles / CLightMapFrame::Draws)) : 0;
+    std::printf("  %s: %u passes, %u GL calls per frame", combine4 ? "with combine4" : "without combine4", passes,
+                unsigned(cached.size()));
+    if (combine4) {
+      rig.Rec.clear();
+      frame.renderPassThrough();
+      size_t passThrough = rig.Rec.calls().size();
+      std::printf("; cache-less pass-through %u (driver %.0f %%)", unsigned(passThrough),
+                  100.0 * cached.size() / passThrough);
+    }
+    std::printf("; redundant state calls %d\n", countRedundant(cached));
+    rig.Drv.swapBuffers();
+  }
+}
 
 int main() {
   std::printf("Reference frame: 520 draws, 20 materials, 50 textures, 10 vertex buffers, 2 texture stages\n");
@@ -325,5 +464,6 @@ int main() {
     installGlTable(nullptr);
     rig.Rec.install();
   }
+  lightMapFrameReport();
   return 0;
 }

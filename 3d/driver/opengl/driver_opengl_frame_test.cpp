@@ -111,8 +111,8 @@ TEST_F(FrameOps, BlendColourAndCapabilitiesFollowTheExtensions) {
 
   Drv._Extensions.NVTextureEnvCombine4 = Drv._Extensions.NVVertexProgram = true;
   Drv.computePerPixelLightingSupport();
-  EXPECT_TRUE(Drv.supportsPerPixelLighting(true));    // 2 stages are enough with specular
-  EXPECT_FALSE(Drv.supportsPerPixelLighting(false));  // the variant wants 3
+  EXPECT_FALSE(Drv.supportsPerPixelLighting(true));  // the specular pass binds 3 stages
+  EXPECT_TRUE(Drv.supportsPerPixelLighting(false));  // 2 are enough without specular
   EXPECT_EQ(7u, Drv.getDriverRevision());
   EXPECT_STREQ("Opengl 1.2 Qelt Driver", Drv.getDriverDescription());
 }

@@ -2,10 +2,8 @@
 // shared blending, depth, alpha-test and colour state sent through the state
 // cache when the material changes, the texture environments of each stage
 // (EXT_texture_env_combine), texture-coordinate generation, user texture
-// matrices and NV texture-shader addressing modes.
-//
-// Lacks: the passes of the multi-pass kinds (lightmap, specular, per-pixel
-// lighting): beginPasses answers one pass for every kind.
+// matrices and NV texture-shader addressing modes.  The passes of the
+// multi-pass kinds are in driver_opengl_shader.cpp.
 #include "3d/driver/opengl/driver_opengl_material.h"
 
 #include "3d/driver/opengl/driver_opengl.h"
@@ -120,9 +118,20 @@ void CDriverGL::stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLen
   gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
 }
 
+// The combine parameters of a special environment go through the stage
+// records when they have an entry there (the four-argument ones have none).
+void CDriverGL::sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value) {
+  static const GLenum Recorded[EnvParamCount] = {
+      GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
+      GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
+      GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
+      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
+  for (uint32_t i = 0; i < EnvParamCount; ++i)
+    if (Recorded[i] == pname) return stageEnvParam(stage, i, pname, value);
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
 void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
-  // A special environment changed OpenGL behind the recorded values.
-  if (_StageEnvSpecial[stage] != 0) _StageEnvKnown[stage] = 0;
   _StageTexEnv[stage].Packed = env.Packed;
   _StageEnvSpecial[stage] = 0;
   _StateCache.activeTextureARB(stage);
@@ -327,14 +336,13 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
 }
 
 // ---------------------------------------------------------------------------
-// Passes: one for every kind until the multi-pass shaders exist.
-
-uint32_t CDriverGL::beginPasses() { return 1; }
-void CDriverGL::preparePass(uint32_t /*pass*/) {}
-void CDriverGL::endPasses() {}
+// The normal UV routing after the lightmap passes
 
 void CDriverGL::restoreLightMapUVRouting() {
-  for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) bindStageUVArray(s, _ActiveVertexSource, s);
+  for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
+    bindStageUVArray(s, _ActiveVertexSource, s);
+    _LightMapUVMap[s] = 255;
+  }
   if (_ActiveVertexSource.VertexFormat & (1u << CVertexBuffer::PrimaryColor)) _StateCache.enableColorArray(true);
   _LightMapUVSetup = false;
 }

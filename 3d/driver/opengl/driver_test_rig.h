@@ -90,6 +90,7 @@ struct CDriverRig {
   ~CDriverRig() {
     Drv.release();
     Drv._TexturesUsedThisFrame.clear();
+    for (auto& cube : Drv._SpecularCubeMaps) cube.release();
     IDriver& base = Drv;
     base.IDriver::release();
   }
