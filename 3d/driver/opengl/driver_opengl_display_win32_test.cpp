@@ -33,7 +33,11 @@ TEST(Display, PixelBufferOnMesa) {
   EXPECT_EQ(128u, h);
   EXPECT_EQ(nullptr, drv.getWindowHandle());
   EXPECT_FALSE(drv.isWindowAlive());
-  EXPECT_EQ(1u, drv._EventSources.emitterCount());
+  // The window emitter and the DirectInput one; without a window no device
+  // can take its cooperative level.
+  EXPECT_EQ(2u, drv._EventSources.emitterCount());
+  EXPECT_EQ(nullptr, drv.enableDirectMouse(true));
+  EXPECT_EQ(nullptr, drv.enableDirectKeyboard(true));
 
   const std::string adapter = drv.getAdapterDescription();
   EXPECT_NE(std::string::npos, adapter.find("Mesa")) << adapter;
