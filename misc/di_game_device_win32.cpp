@@ -13,13 +13,14 @@ namespace QXMISC {
 namespace {
 
 static_assert(sizeof(DIJOYSTATE2) == 272, "DIJOYSTATE2 is 272 bytes");
+static_assert(offsetof(DIDEVICEOBJECTINSTANCEA, tszName) + MAX_PATH == 292, "object record layout");
 
 const char* const AxisNames[QX3D::IGameDevice::MaxNumAxis] = {"X Axis",  "Y Axis",  "Z Axis",
                                                               "RX Axis", "RY Axis", "RZ Axis"};
 
 // Record sizes of DIDEVICEOBJECTINSTANCEA up to the fields read.
 const DWORD SizeWithType = offsetof(DIDEVICEOBJECTINSTANCEA, dwType) + sizeof(DWORD);  // 28
-const DWORD SizeWithName = offsetof(DIDEVICEOBJECTINSTANCEA, dwFlags);                 // 292
+const DWORD SizeWithName = offsetof(DIDEVICEOBJECTINSTANCEA, tszName) + MAX_PATH;       // 292
 
 int axisIndex(const GUID& type) {
   const GUID* axes[QX3D::IGameDevice::MaxNumAxis] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
