@@ -9,9 +9,12 @@
 // of the poll.  Double clicks come from the DirectInput time stamps of two
 // releases of one button closer than the double-click delay (300 ms).
 //
-// The cursor saturates at the limits of its 32-bit fixed-point range rather
-// than wrapping.  Reads deliver nothing while the window is disabled or
-// hidden.  Windows only (di_mouse_device_win32.cpp).
+// After the device is acquired again (focus regained), the next X and Y
+// samples only set the reference values, as the first ones do: the platform
+// may restart its absolute axes on acquisition.  The cursor saturates at the
+// limits of its 32-bit fixed-point range rather than wrapping.  Reads deliver
+// nothing while the window is disabled or hidden.  Windows only
+// (di_mouse_device_win32.cpp).
 #pragma once
 #include <cstdint>
 

@@ -81,7 +81,9 @@ void CDIMouse::readBuffer(CInputDeviceServer* server) {
   DWORD count = 0;
   HRESULT r = readDeviceBuffer(_Mouse, _MouseBufferSize, items, count);
   if (r == DIERR_NOTACQUIRED || r == DIERR_INPUTLOST) {
-    _Mouse->Acquire();
+    // A new acquisition may restart the absolute axes: their next samples
+    // are references again, not motion.
+    if (SUCCEEDED(_Mouse->Acquire())) _FirstX = _FirstY = true;
     r = readDeviceBuffer(_Mouse, _MouseBufferSize, items, count);
   }
   if (r != DI_OK) return;

@@ -153,10 +153,12 @@ TEST(DIMouse, AHiddenWindowGetsNothingAndTheBufferedDataIsLost) {
 TEST(DIMouse, ALostDeviceIsAcquiredAgainAndOverflowingReadsDeliverNothing) {
   CMouseRig rig;
   rig.fakeMouse().Acquired = false;
-  rig.fakeMouse().feed(DIMOFS_X, 1001, 10);
+  rig.fakeMouse().feed(DIMOFS_X, 1, 10);  // the axis restarted: a reference only
+  EXPECT_TRUE(rig.frame().empty());
+  rig.fakeMouse().feed(DIMOFS_X, 2, 11);
   EXPECT_EQ(TLines({"move 1.000 0.000 b0"}), rig.frame());
   rig.fakeMouse().DataResult = DI_BUFFEROVERFLOW;
-  rig.fakeMouse().feed(DIMOFS_X, 1002, 11);
+  rig.fakeMouse().feed(DIMOFS_X, 3, 12);
   EXPECT_TRUE(rig.frame().empty());
 }
 
