@@ -16,6 +16,7 @@
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "misc/event_server.h"
+#include "misc/testing/real_input.h"
 #include "misc/win_event_emitter.h"
 
 namespace QX3D {
@@ -288,15 +289,7 @@ TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {
   SetForegroundWindow(eng.Wnd);
   SetFocus(eng.Wnd);
   eng.pump();
-  auto key = [](WORD vk, bool up) {
-    INPUT in;
-    ZeroMemory(&in, sizeof(in));
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof(in));
-  };
+  auto key = &QXMISCTEST::sendKey;
   // The key state is read when each message is handled: pump after each step.
   std::vector<std::string> got;
   auto step = [&](WORD vk, bool up, size_t events) {
