@@ -35,22 +35,25 @@ const uint32_t RepeatDelay = 250, RepeatPeriod = 87;
 class CKeyboardSettings : public ::testing::Environment {
  public:
   void SetUp() override {
-    save("KeyboardDelay", _Delay);
-    save("KeyboardSpeed", _Speed);
+    _HadDelay = save("KeyboardDelay", _Delay);
+    _HadSpeed = save("KeyboardSpeed", _Speed);
     write("KeyboardDelay", "0");
     write("KeyboardSpeed", "10");
   }
+  // The values as they were (removed if there were none).
   void TearDown() override {
-    if (!_Delay.empty()) write("KeyboardDelay", _Delay.c_str());
-    if (!_Speed.empty()) write("KeyboardSpeed", _Speed.c_str());
+    restore("KeyboardDelay", _HadDelay, _Delay);
+    restore("KeyboardSpeed", _HadSpeed, _Speed);
   }
 
  private:
-  static void save(const char* name, std::string& out) {
+  static bool save(const char* name, std::string& out) {
     char buf[32] = {0};
     DWORD size = sizeof(buf) - 1;
-    if (RegGetValueA(HKEY_CURRENT_USER, KeyboardKey, name, RRF_RT_REG_SZ, nullptr, buf, &size) == ERROR_SUCCESS)
-      out = buf;
+    if (RegGetValueA(HKEY_CURRENT_USER, KeyboardKey, name, RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS)
+      return false;
+    out = buf;
+    return true;
   }
   static void write(const char* name, const char* value) {
     HKEY key;
@@ -60,7 +63,15 @@ class CKeyboardSettings : public ::testing::Environment {
     RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(strlen(value) + 1));
     RegCloseKey(key);
   }
+  static void restore(const char* name, bool had, const std::string& value) {
+    if (had) return write(name, value.c_str());
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KeyboardKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, name);
+    RegCloseKey(key);
+  }
   std::string _Delay, _Speed;
+  bool _HadDelay = false, _HadSpeed = false;
 };
 ::testing::Environment* const Settings = ::testing::AddGlobalTestEnvironment(new CKeyboardSettings);
 
