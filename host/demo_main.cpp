@@ -1,13 +1,25 @@
 // The demo host: plays the engine's part against the driver libraries.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "3d/driver.h"
+#include "host/demo_input.h"
 #include "host/demo_scene_gl.h"
 #include "host/demo_sound_dsound.h"
 #include "host/demo_sound_openal.h"
 #include "host/driver_library.h"
 
-int main() {
+// qxdemo: the OpenGL, DirectSound and OpenAL scenes.
+// qxdemo --input [--seconds N] [--png FILE]: the DirectInput sample instead.
+int main(int argc, char** argv) {
+  bool input = false;
+  CInputDemoOptions inputOptions;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--input") == 0) input = true;
+    else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) inputOptions.Seconds = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) inputOptions.Png = argv[++i];
+  }
   QXHOST::CDriverLibrary gl;
   if (!gl.load(QXHOST::executableDirectory() + "qxdriver_opengl_r.dll")) {
     std::printf("demo: %s\n", gl.error().c_str());
@@ -23,6 +35,11 @@ int main() {
   }
   std::printf("driver created: %u texture stage(s) before any display\n",
               static_cast<unsigned>(driver->getNumTextureStages()));
+  if (input) {
+    const int r = runInputDemo(*driver, inputOptions);
+    delete driver;
+    return r;
+  }
   if (runOpenGLSceneDemo(*driver, "opengl_scene.png") != 0) return 1;
   driver->release();
   delete driver;

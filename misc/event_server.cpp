@@ -51,4 +51,13 @@ void CEventServer::addEmitter(IEventEmitter* emitter) { _EmitterList.push_back(e
 
 void CEventServer::removeEmitter(IEventEmitter* emitter) { _EmitterList.remove(emitter); }
 
+bool CForwardingEventServer::dispatchEvent(CEvent* event) {
+  callListeners(*event);
+  if (_Destination) {
+    _Destination->queueEvent(event);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace QXMISC

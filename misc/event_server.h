@@ -49,4 +49,14 @@ class CEventServer {
   std::list<CEvent*> _EventQueue;
 };
 
+// A server that hands each event on to _Destination after its own callbacks
+// (the destination then owns and deletes it).  Without a destination the
+// event is deleted here.
+class CForwardingEventServer : public CEventServer {
+ public:
+  CForwardingEventServer() : _Destination(nullptr) {}
+  bool dispatchEvent(CEvent* event) override;
+  CEventServer* _Destination;
+};
+
 }  // namespace QXMISC

@@ -4,15 +4,6 @@
 
 namespace QXMISC {
 
-bool CWinEventServer::dispatchEvent(CEvent* event) {
-  callListeners(*event);
-  if (_Destination) {
-    _Destination->queueEvent(event);
-    return false;
-  }
-  return true;
-}
-
 TButtonFlags CWinEventEmitter::getButtons() const {
   TButtonFlags f = NoButton;
   if (_AltDown) f = f | AltKey;

@@ -25,12 +25,7 @@ namespace QXMISC {
 
 // The emitter's internal queue: its own callbacks first, then each event is
 // handed to _Destination (which then owns and deletes it).
-class CWinEventServer : public CEventServer {
- public:
-  CWinEventServer() : _Destination(nullptr) {}
-  bool dispatchEvent(CEvent* event) override;
-  CEventServer* _Destination;
-};
+class CWinEventServer : public CForwardingEventServer {};
 
 class CWinEventEmitter : public IEventEmitter {
  public:

@@ -85,21 +85,6 @@ void CDriverGL::releaseDisplay() {
 
 IEventEmitter* CDriverGL::getEventEmitter() { return &_EventSources; }
 
-IMouseDevice* CDriverGL::enableDirectMouse(bool /*enable*/) {
-  if (_EventSources.emitterCount() < 2) return nullptr;
-  return nullptr;
-}
-
-IKeyboardDevice* CDriverGL::enableDirectKeyboard(bool /*enable*/) {
-  if (_EventSources.emitterCount() < 2) return nullptr;
-  return nullptr;
-}
-
-IInputDeviceManager* CDriverGL::getInputDeviceManager() {
-  if (_EventSources.emitterCount() < 2) return nullptr;
-  return nullptr;
-}
-
 uint32_t CDriverGL::getNumTextureStages() { return _Extensions.NumTextureStages; }
 
 void CDriverGL::disableVertexProgramExtension() { _Extensions.ForbidNVVertexProgram = true; }

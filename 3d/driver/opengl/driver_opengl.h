@@ -339,6 +339,11 @@ class CDriverGL : public IDriver {
   // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
   // OpenGL light 0 enabled.
   void initLights();
+  // The DirectInput emitter at index 1, when DirectInput can be initialised
+  // (driver_opengl_input_*.cpp); otherwise its text goes to the info log.
+  void addDirectInputEmitter();
+  // The DirectInput poll of the frame's end, when that emitter exists.
+  void pollInputDevices();
 
  private:
   // Frees the context, the pixel buffer or the window and restores the screen

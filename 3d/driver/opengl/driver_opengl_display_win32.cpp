@@ -7,9 +7,8 @@
 // made (context, window, screen mode) at once; one that throws EBadDisplay
 // leaves them to release or the destructor.
 //
-// Lacks: the DirectInput emitter (added at index 1 by installEmitters once it
-// exists) and the reset of the hardware vertex buffer state (the hardware
-// vertex buffer code clears it in initDisplayState once it exists).
+// Lacks: the reset of the hardware vertex buffer state (the hardware vertex
+// buffer code clears it in initDisplayState once it exists).
 #include <windows.h>
 
 #include <cstdio>
@@ -265,12 +264,13 @@ static bool setDisplayOnScreen(CDriverGL& d, TGlHandle wnd, const CDisplayMode& 
   return true;
 }
 
-// A new window emitter at index 0 (and the DirectInput emitter at index 1,
-// once it exists).
+// A new window emitter at index 0, and the DirectInput emitter at index 1
+// when DirectInput can be initialised.
 static void installEmitters(CDriverGL& d) {
   QXMISC::CEventEmitterMulti& sources = d._EventSources;
   while (sources.emitterCount() > 0) sources.eraseEmitter(sources.emitterAt(sources.emitterCount() - 1));
   sources.appendEmitter(new QXMISC::CWinEventEmitter, true);
+  d.addDirectInputEmitter();
 }
 
 // The initial OpenGL and driver state of a new display.

@@ -19,6 +19,7 @@
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "misc/event_server.h"
+#include "misc/testing/real_input.h"
 #include "misc/win_event_emitter.h"
 
 namespace QX3D {
@@ -58,7 +59,11 @@ TEST(Display, PixelBufferOnMesa) {
   EXPECT_EQ(128u, h);
   EXPECT_EQ(nullptr, drv.getWindowHandle());
   EXPECT_FALSE(drv.isWindowAlive());
-  EXPECT_EQ(1u, drv._EventSources.emitterCount());
+  // The window emitter and the DirectInput one; without a window no device
+  // can take its cooperative level.
+  EXPECT_EQ(2u, drv._EventSources.emitterCount());
+  EXPECT_EQ(nullptr, drv.enableDirectMouse(true));
+  EXPECT_EQ(nullptr, drv.enableDirectKeyboard(true));
 
   const std::string adapter = drv.getAdapterDescription();
   EXPECT_NE(std::string::npos, adapter.find("Mesa")) << adapter;
@@ -587,15 +592,7 @@ TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {
   SetForegroundWindow(eng.Wnd);
   SetFocus(eng.Wnd);
   eng.pump();
-  auto key = [](WORD vk, bool up) {
-    INPUT in;
-    ZeroMemory(&in, sizeof(in));
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof(in));
-  };
+  auto key = &QXMISCTEST::sendKey;
   // The key state is read when each message is handled: pump after each step.
   std::vector<std::string> got;
   auto step = [&](WORD vk, bool up, size_t events) {

@@ -5,7 +5,7 @@
 // blend colour and the message box.
 //
 // Lacks: the hardware vertex buffer steps of the swap (fences, release of the
-// current buffer) and the DirectInput poll: those parts are not built yet.
+// current buffer): that part is not built yet.
 #include <cmath>
 #include <cstdio>
 
@@ -42,6 +42,7 @@ bool CDriverGL::clearDepthBuffer(float z) {
 }
 
 bool CDriverGL::swapBuffers() {
+  pollInputDevices();
   gl().SwapBuffers(_DeviceContext);
   resetStages();
   _StateCache.forceDefaults(inlGetNumTextStages());

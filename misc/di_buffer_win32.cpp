@@ -1,0 +1,34 @@
+// Buffered DirectInput device helpers (see di_buffer.h).
+#include "misc/di_buffer.h"
+
+namespace QXMISC {
+
+bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value) {
+  DIPROPDWORD p;
+  p.diph.dwSize = sizeof(p);
+  p.diph.dwHeaderSize = sizeof(p.diph);
+  p.diph.dwObj = 0;
+  p.diph.dwHow = DIPH_DEVICE;
+  p.dwData = value;
+  return device->SetProperty(property, &p.diph) == DI_OK;
+}
+
+HRESULT readDeviceBuffer(IDirectInputDevice8A* device, DWORD capacity, std::vector<DIDEVICEOBJECTDATA>& items,
+                         DWORD& count) {
+  items.resize(capacity);
+  count = capacity;
+  HRESULT r = device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), items.data(), &count, 0);
+  if (count > capacity) count = capacity;
+  return r;
+}
+
+void addRawEvents(IInputDevice* emitter, const std::vector<DIDEVICEOBJECTDATA>& items, DWORD count,
+                  CInputDeviceServer* server) {
+  for (DWORD i = 0; i < count && i < items.size(); ++i) {
+    const DIDEVICEOBJECTDATA& d = items[i];
+    CDIObjectData data = {d.dwOfs, d.dwData, d.dwTimeStamp, d.dwSequence, static_cast<uint32_t>(d.uAppData)};
+    server->addEvent(new CDIEvent(emitter, data));
+  }
+}
+
+}  // namespace QXMISC

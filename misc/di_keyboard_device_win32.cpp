@@ -1,0 +1,301 @@
+// CDIKeyboard: the DirectInput keyboard (see di_keyboard_device.h).
+#include "misc/di_keyboard_device.h"
+
+#include <cstring>
+#include <vector>
+
+#include "misc/di_buffer.h"
+#include "misc/di_event_emitter.h"
+#include "misc/di_platform.h"
+
+namespace QXMISC {
+
+namespace {
+
+// One fixed scan-code entry: the virtual key, a display name (not read by the
+// driver) and whether a repetition is a key-down event (else characters).
+struct CKeyEntry {
+  uint8_t ScanCode;
+  uint8_t VirtualKey;
+  const char* Name;
+  bool KeyDownRepeat;
+};
+
+const CKeyEntry KeyTable[] = {
+    {0x3B, 0x70, "F1", true},          {0x3C, 0x71, "F2", true},        {0x3D, 0x72, "F3", true},
+    {0x3E, 0x73, "F4", true},          {0x3F, 0x74, "F5", true},        {0x40, 0x75, "F6", true},
+    {0x41, 0x76, "F7", true},          {0x42, 0x77, "F8", true},        {0x43, 0x78, "F9", true},
+    {0x44, 0x79, "F10", true},         {0x57, 0x7A, "F11", true},       {0x58, 0x7B, "F12", true},
+    {0x64, 0x7C, "F13", true},         {0x65, 0x7D, "F14", true},       {0x66, 0x7E, "F15", true},
+    {0x52, 0x60, "NUMPAD0", true},     {0x4F, 0x61, "NUMPAD1", true},   {0x50, 0x62, "NUMPAD2", true},
+    {0x51, 0x63, "NUMPAD3", true},     {0x4B, 0x64, "NUMPAD4", true},   {0x4C, 0x65, "NUMPAD5", true},
+    {0x4D, 0x66, "NUMPAD6", true},     {0x47, 0x67, "NUMPAD7", true},   {0x48, 0x68, "NUMPAD8", true},
+    {0x49, 0x69, "NUMPAD9", true},     {0xB5, 0x6F, "/", true},         {0x53, 0x6E, "NUMPAD .", true},
+    {0x2A, 0xA0, "LEFT SHIFT", false}, {0x36, 0xA1, "RIGHT SHIFT", false}, {0x1D, 0xA2, "LEFT CONTROL", false},
+    {0x9D, 0xA3, "RIGHT CONTROL", false}, {0x38, 0xA4, "ALT", false},   {0xB8, 0xA5, "ALT GR", false},
+    {0xC8, 0x26, "UP", true},          {0xC9, 0x21, "PRIOR", true},     {0xCB, 0x25, "LEFT", true},
+    {0xCD, 0x27, "RIGHT", true},       {0xCF, 0x23, "END", true},       {0xD0, 0x28, "DOWN", true},
+    {0xD1, 0x22, "NEXT", true},        {0xD2, 0x2D, "INSERT", true},    {0xD3, 0x2E, "DELETE", true},
+    {0xC7, 0x24, "HOME", true},        {0xDB, 0x5B, "LEFT WIN", false}, {0xDC, 0x5C, "RIGHT WIN", false},
+    {0xDD, 0x5D, "APPS", false},       {0xB7, 0x2C, "SNAPSHOT", false}, {0x46, 0x91, "SCROLL", false},
+    {0xC5, 0x13, "PAUSE", false},      {0x45, 0x90, "NUMLOCK", false},  {0x79, 0x1C, "CONVERT", false},
+    {0x7B, 0x1D, "NOCONVERT", true},   {0x70, 0x15, nullptr, false},    {0x94, 0x19, nullptr, false},
+};
+const uint32_t InsertScanCode = 0xD2;
+
+// The table indexed by scan code, built on first use.
+const CKeyEntry* const* keyIndex() {
+  static const CKeyEntry* index[256];
+  static bool built = false;
+  if (!built) {
+    for (const CKeyEntry*& e : index) e = nullptr;
+    for (const CKeyEntry& e : KeyTable) index[e.ScanCode] = &e;
+    built = true;
+  }
+  return index;
+}
+
+bool isKeypadDigit(uint32_t vk) { return (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL; }
+
+void readKeyState(uint8_t state[256]) {
+  if (!GetKeyboardState(state)) std::memset(state, 0, 256);
+}
+
+// Whether Caps Lock toggles: false for shift-lock layouts.
+bool capsLockToggles() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Keyboard Layout", 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  DWORD value = 0, size = sizeof(value), type = 0;
+  bool toggles = true;
+  if (RegQueryValueExA(key, "Attributes", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof(value))
+    toggles = (value & 0x10000) == 0;
+  RegCloseKey(key);
+  return toggles;
+}
+
+}  // namespace
+
+CDIKeyboard::CDIKeyboard(CDIEventEmitter* diEventEmitter, CWinEventEmitter* winEventEmitter)
+    : _ShiftDown(false), _CtrlDown(false), _AltDown(false), _CapsLockToggles(true), _RepeatDelay(250),
+      _RepeatPeriod(200), _Keyboard(nullptr), _KeyboardBufferSize(0), _PressTime(0xFFFFFFFFu), _LastRepeatTime(0),
+      _Now(0), _RepeatScanCode(0), _WinEmitter(winEventEmitter), _hWnd(nullptr), _Layout(nullptr),
+      _DIEventEmitter(diEventEmitter) {
+  readKeyState(_KeyState);
+  _CapsLockToggles = capsLockToggles();
+  UINT delay = 0, speed = 0;
+  if (SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &delay, 0)) _RepeatDelay = (delay + 1) * 250;
+  if (SystemParametersInfoA(SPI_GETKEYBOARDSPEED, 0, &speed, 0))
+    _RepeatPeriod = static_cast<uint32_t>(1000.0 / (speed * 0.8870967626571655 + 2.5));
+  _Layout = GetKeyboardLayout(0);
+}
+
+CDIKeyboard* CDIKeyboard::createKeyboard(IDirectInput8A* di8, void* hWnd, CDIEventEmitter* diEventEmitter,
+                                         CWinEventEmitter* winEventEmitter) {
+  CDIKeyboard* kb = new CDIKeyboard(diEventEmitter, winEventEmitter);
+  try {
+    if (!di8 || di8->CreateDevice(GUID_SysKeyboard, &kb->_Keyboard, nullptr) != DI_OK || !kb->_Keyboard) {
+      kb->_Keyboard = nullptr;
+      throw EDirectInputNoKeyboard();
+    }
+    if (FAILED(kb->_Keyboard->SetCooperativeLevel(static_cast<HWND>(hWnd), DISCL_EXCLUSIVE | DISCL_FOREGROUND)))
+      throw EDirectInputCooperativeLevelFailed();
+    kb->_Keyboard->SetDataFormat(&c_dfDIKeyboard);
+    kb->setEventBufferSize(16);
+    kb->_Keyboard->Acquire();
+    kb->_hWnd = hWnd;
+  } catch (...) {
+    delete kb;
+    throw;
+  }
+  return kb;
+}
+
+CDIKeyboard::~CDIKeyboard() {
+  if (_Keyboard) {
+    _Keyboard->Unacquire();
+    _Keyboard->Release();
+  }
+}
+
+bool CDIKeyboard::setEventBufferSize(uint32_t size) {
+  qxAssert(size > 0);
+  qxAssert(_Keyboard);
+  if (size == 0 || !_Keyboard) return false;
+  _Keyboard->Unacquire();
+  if (!setDeviceDword(_Keyboard, DIPROP_BUFFERSIZE, size)) return false;
+  _KeyboardBufferSize = size;
+  return true;
+}
+
+void CDIKeyboard::setKeyRepeatDelay(uint32_t delay) {
+  qxAssert(delay > 0);
+  if (delay > 0) _RepeatDelay = delay;
+}
+
+void CDIKeyboard::setKeyRepeatPeriod(uint32_t period) {
+  qxAssert(period > 0);
+  if (period > 0) _RepeatPeriod = period;
+}
+
+void CDIKeyboard::disableRepetition(const TKeyCode* keys, uint32_t count) {
+  _NoRepeatKeys.clearAll();
+  for (uint32_t i = 0; keys && i < count; ++i) _NoRepeatKeys.set(keys[i]);
+  if (_RepeatScanCode) {
+    const uint32_t vk = mapScanCode(_RepeatScanCode, nullptr);
+    if (vk && _NoRepeatKeys.get(vk)) _RepeatScanCode = 0;
+  }
+}
+
+uint32_t CDIKeyboard::getNumDisabledRepetition() const { return _NoRepeatKeys.count(); }
+
+void CDIKeyboard::getDisabledRepetitions(TKeyCode* out) const {
+  for (uint32_t k = 0; out && k < 256; ++k)
+    if (_NoRepeatKeys.get(k)) *out++ = k;
+}
+
+TButtonFlags CDIKeyboard::getModifierFlags() const {
+  TButtonFlags f = NoButton;
+  if (_AltDown) f = f | AltKey;
+  if (_ShiftDown) f = f | ShiftKey;
+  if (_CtrlDown) f = f | CtrlKey;
+  return f;
+}
+
+void CDIKeyboard::refreshModifiers() {
+  _ShiftDown = (_KeyState[VK_SHIFT] & 0x80) != 0;
+  _CtrlDown = (_KeyState[VK_CONTROL] & 0x80) != 0;
+  _AltDown = (_KeyState[VK_MENU] & 0x80) != 0;
+}
+
+void CDIKeyboard::readBuffer(CInputDeviceServer* server) {
+  qxAssert(_Keyboard);
+  qxAssert(_KeyboardBufferSize > 0);
+  if (!_Keyboard || _KeyboardBufferSize == 0) return;
+  std::vector<DIDEVICEOBJECTDATA> items;
+  DWORD count = 0;
+  HRESULT r = readDeviceBuffer(_Keyboard, _KeyboardBufferSize, items, count);
+  if (r == DIERR_NOTACQUIRED || r == DIERR_INPUTLOST) {
+    if (FAILED(_Keyboard->Acquire())) return;
+    readKeyState(_KeyState);
+    _RepeatScanCode = 0;
+    refreshModifiers();
+    r = readDeviceBuffer(_Keyboard, _KeyboardBufferSize, items, count);
+  }
+  if (r != DI_OK) return;
+  _Now = directInputPlatform().milliseconds();
+  addRawEvents(this, items, count, server);
+}
+
+uint32_t CDIKeyboard::mapScanCode(uint32_t scanCode, bool* keyDownRepeat) const {
+  if (keyDownRepeat) *keyDownRepeat = false;
+  if (scanCode > 255) return 0;
+  if (const CKeyEntry* e = keyIndex()[scanCode]) {
+    if (keyDownRepeat) *keyDownRepeat = e->KeyDownRepeat;
+    return e->VirtualKey;
+  }
+  const UINT vk = MapVirtualKeyExA(scanCode, 1 /* MAPVK_VSC_TO_VK */, static_cast<HKL>(_Layout));
+  return vk < 256 ? vk : 0;
+}
+
+uint32_t CDIKeyboard::updateKeyState(uint32_t scanCode, bool pressed, uint32_t& generic) {
+  const uint32_t v = mapScanCode(scanCode, nullptr);
+  generic = v;
+  if (v == 0) return 0;
+  if (pressed) {
+    if (v == VK_PAUSE || v == VK_KANA || v == VK_KANJI || v == VK_NUMLOCK || v == VK_SCROLL)
+      _KeyState[v] ^= 0x01;
+    else if (v == VK_CAPITAL)
+      _KeyState[v] = _CapsLockToggles ? (_KeyState[v] ^ 0x01) : (_KeyState[v] | 0x01);
+    _KeyState[v] |= 0x80;
+  } else {
+    _KeyState[v] &= 0x7F;
+  }
+  if (v == VK_LSHIFT || v == VK_RSHIFT) generic = VK_SHIFT;
+  else if (v == VK_LCONTROL || v == VK_RCONTROL) generic = VK_CONTROL;
+  else if (v == VK_LMENU || v == VK_RMENU) generic = VK_MENU;
+  if (generic == VK_SHIFT && !_CapsLockToggles) _KeyState[VK_CAPITAL] &= 0xFE;
+  if (generic != v) _KeyState[generic] = _KeyState[v];
+  refreshModifiers();
+  return v;
+}
+
+void CDIKeyboard::translateChar(uint32_t virtualKey, uint32_t scanCode, bool pressed, CEventServer& destination) {
+  const uint8_t savedShift = _KeyState[VK_SHIFT];
+  const bool shiftLock = !_CapsLockToggles && (_KeyState[VK_CAPITAL] & 0x01);
+  if (shiftLock) _KeyState[VK_SHIFT] = 0;
+  WCHAR chars[8];
+  const int n = ToUnicodeEx(virtualKey, scanCode + (pressed ? 0 : 0x8000), _KeyState, chars, 8, 0,
+                            static_cast<HKL>(_Layout));
+  if (shiftLock) _KeyState[VK_SHIFT] = savedShift;
+  for (int i = 0; i < n && i < 8; ++i)
+    destination.queueEvent(new CCharEvent(static_cast<uint16_t>(chars[i]), getModifierFlags(), _DIEventEmitter));
+}
+
+void CDIKeyboard::convertEvent(IInputDeviceEvent* event, CEventServer* destination) {
+  const CDIEvent* e = dynamic_cast<const CDIEvent*>(event);
+  if (!e || !destination) return;
+  const uint32_t scanCode = e->Datas.Offset, t = e->Datas.TimeStamp;
+  const bool pressed = (e->Datas.Data & 0x80) != 0;
+  // Repetitions due before this item come first.
+  generateRepetitions(t, *destination);
+  uint32_t g = 0;
+  const uint32_t v = updateKeyState(scanCode, pressed, g);
+  if (v == 0) return;
+  if (pressed) destination->queueEvent(new CKeyDownEvent(v, getModifierFlags(), false, _DIEventEmitter));
+  else destination->queueEvent(new CKeyUpEvent(v, getModifierFlags(), _DIEventEmitter));
+  if (pressed) {
+    if (_NoRepeatKeys.get(v)) {
+      _RepeatScanCode = 0;
+      return;
+    }
+    _PressTime = _LastRepeatTime = t;
+    _RepeatScanCode = scanCode;
+  } else {
+    if (scanCode == _RepeatScanCode) _RepeatScanCode = 0;
+    if (_NoRepeatKeys.get(v)) return;
+  }
+  if (isKeypadDigit(v) && !(_KeyState[VK_NUMLOCK] & 0x01)) {
+    _PressTime = t;
+    return;
+  }
+  translateChar(g, scanCode, pressed, *destination);
+  _PressTime = t;
+}
+
+void CDIKeyboard::flushUntil(CEventServer* destination, IInputDeviceEvent* next) {
+  const CDIEvent* e = dynamic_cast<const CDIEvent*>(next);
+  if (destination) generateRepetitions(e ? e->Datas.TimeStamp : _Now, *destination);
+}
+
+void CDIKeyboard::generateRepetitions(uint32_t T, CEventServer& destination) {
+  if (_RepeatScanCode == 0 || _RepeatScanCode == InsertScanCode) return;
+  bool keyDownRepeat = false;
+  const uint32_t v = mapScanCode(_RepeatScanCode, &keyDownRepeat);
+  if (v == 0) return;
+  // A reference time before the press (clocks a millisecond apart) repeats nothing.
+  if (static_cast<int32_t>(T - _PressTime) < 0 || T - _PressTime < _RepeatDelay) return;
+  const int64_t x = static_cast<int64_t>(T - _PressTime - _RepeatDelay);
+  int64_t g = static_cast<int32_t>(_LastRepeatTime - _RepeatDelay - _PressTime);
+  if (g < 0) g = 0;
+  if (x < g) return;
+  const int64_t period = _RepeatPeriod;
+  int64_t n = (x + period - 1) / period - (g + period - 1) / period;
+  if (n > 16) n = 16;
+  if (n < 0) return;
+  for (int64_t i = 0; i < n; ++i) {
+    if (isKeypadDigit(v)) {
+      if (!(_KeyState[VK_NUMLOCK] & 0x01))
+        destination.queueEvent(new CKeyDownEvent(v, getModifierFlags(), true, _DIEventEmitter));
+      else
+        translateChar(v, _RepeatScanCode, true, destination);
+    } else if (keyDownRepeat) {
+      destination.queueEvent(new CKeyDownEvent(v, getModifierFlags(), true, _DIEventEmitter));
+    } else {
+      translateChar(v, _RepeatScanCode, true, destination);
+    }
+  }
+  _LastRepeatTime = T;
+}
+
+}  // namespace QXMISC
