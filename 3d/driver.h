@@ -27,6 +27,9 @@ namespace QXMISC {
 class CMatrix4;
 class CBitmap;
 class IEventEmitter;
+class IMouseDevice;
+class IKeyboardDevice;
+class IInputDeviceManager;
 }  // namespace QXMISC
 
 namespace QX3D {
@@ -43,9 +46,9 @@ class CPrimitiveCounters;
 class CLightDesc;
 class CVertexProgramCode;
 class IVertexBufferHard;
-class IMouseDevice;
-class IKeyboardDevice;
-class IInputDeviceManager;
+using QXMISC::IInputDeviceManager;
+using QXMISC::IKeyboardDevice;
+using QXMISC::IMouseDevice;
 class IDriver;
 
 // Driver record of one texture (one OpenGL texture object in the GL driver).

@@ -9,6 +9,7 @@ namespace QX3D {
 
 // The shared value types, under the engine's 3D names.
 using QXMISC::CColorRGBA;
+using QXMISC::CPixelRect;
 using QXMISC::CVector3d;
 using QXMISC::CVector3f;
 
@@ -35,14 +36,6 @@ struct CNormScissor {
   float X, Y, Width, Height;
   CNormScissor() : X(0), Y(0), Width(1), Height(1) {}
   CNormScissor(float x, float y, float w, float h) : X(x), Y(y), Width(w), Height(h) {}
-};
-
-// Pixels of the render area, origin at the bottom left.
-struct CPixelRect {
-  int32_t X, Y;
-  uint32_t Width, Height;
-  CPixelRect() : X(0), Y(0), Width(0), Height(0) {}
-  CPixelRect(int32_t x, int32_t y, uint32_t w, uint32_t h) : X(x), Y(y), Width(w), Height(h) {}
 };
 
 // Engine values may lie outside the named ones: the enumerations have a fixed

@@ -21,10 +21,10 @@ install(TARGETS qx3d qxmisc ARCHIVE DESTINATION lib)
 # a host from these alone).
 set(QX_PUBLIC_HEADERS
   3d/driver.h 3d/index_block.h 3d/light.h 3d/material.h 3d/texture.h 3d/texture_cube.h
-  3d/types.h 3d/vertex_buffer.h 3d/vertex_program.h
+  3d/input_device.h 3d/types.h 3d/vertex_buffer.h 3d/vertex_program.h
   misc/bitmap.h misc/class_registry.h misc/debug.h misc/event_emitter.h misc/event_server.h
   misc/events.h misc/log.h misc/matrix.h misc/mutex.h misc/smart_ptr.h misc/stream.h
-  misc/stream_inline.h misc/types.h misc/value_types.h
+  misc/stream_inline.h misc/types.h misc/value_types.h misc/input_device.h misc/input_device_server.h
   sound/dsound/sound_buffer.h sound/dsound/sound_driver.h sound/dsound/sound_listener.h
   sound/dsound/sound_source.h sound/dsound/sound_types.h)
 foreach(h ${QX_PUBLIC_HEADERS})

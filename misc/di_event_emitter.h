@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "3d/input_device.h"
+#include "misc/input_device.h"
 #include "misc/debug.h"
 #include "misc/event_emitter.h"
 #include "misc/event_server.h"
@@ -74,7 +74,7 @@ class EDirectInputGameDeviceNotCreated : public EDirectInput {
 // The emitter's internal queue, forwarded to the engine's server.
 class CDIEventServer : public CForwardingEventServer {};
 
-class CDIEventEmitter : public IEventEmitter, public QX3D::IInputDeviceManager {
+class CDIEventEmitter : public IEventEmitter, public IInputDeviceManager {
  public:
   // `instance` and `hWnd` are the HINSTANCE and HWND; `winEmitter` the
   // window emitter (held weakly; may be null).
@@ -83,12 +83,12 @@ class CDIEventEmitter : public IEventEmitter, public QX3D::IInputDeviceManager {
 
   void transferEvents(CEventServer& server) override;
 
-  QX3D::IMouseDevice* getMouse() override;
+  IMouseDevice* getMouse() override;
   void releaseMouse() override;
-  QX3D::IKeyboardDevice* getKeyboard() override;
+  IKeyboardDevice* getKeyboard() override;
   void releaseKeyboard() override;
-  void listGameDevices(std::vector<QX3D::CGameDeviceInfo>& devices) override;
-  QX3D::IGameDevice* openGameDevice(const std::string& name) override;
+  void listGameDevices(std::vector<CGameDeviceInfo>& devices) override;
+  IGameDevice* openGameDevice(const std::string& name) override;
   void closeInputDevice(IInputDevice* device) override;
 
   // Polls the devices; their events go to `server` (null: the internal server).

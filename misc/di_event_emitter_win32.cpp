@@ -42,16 +42,16 @@ void unloadLibrary() {
 
 // One enumerated controller: its descriptor and instance GUID.
 struct CEnumeratedDevice {
-  QX3D::CGameDeviceInfo Info;
+  CGameDeviceInfo Info;
   GUID Instance;
 };
 
 BOOL CALLBACK collectDevice(LPCDIDEVICEINSTANCEA inst, LPVOID context) {
   CEnumeratedDevice d;
   const BYTE type = static_cast<BYTE>(inst->dwDevType & 0xFF);
-  d.Info.Kind = type == DI8DEVTYPE_JOYSTICK ? QX3D::JoystickKind
-                : type == DI8DEVTYPE_GAMEPAD ? QX3D::GamePadKind
-                                             : QX3D::OtherKind;
+  d.Info.Kind = type == DI8DEVTYPE_JOYSTICK ? JoystickKind
+                : type == DI8DEVTYPE_GAMEPAD ? GamePadKind
+                                             : OtherKind;
   d.Info.Name = inst->tszInstanceName;
   d.Info.Product = inst->tszProductName;
   d.Info.Attached = false;
@@ -130,7 +130,7 @@ TButtonFlags CDIEventEmitter::buildButtonsFlags() const {
   return f;
 }
 
-QX3D::IMouseDevice* CDIEventEmitter::getMouse() {
+IMouseDevice* CDIEventEmitter::getMouse() {
   if (_MouseDevice) return _MouseDevice;
   try {
     _MouseDevice = CDIMouse::createMouse(_DInput8, _hWnd, this);
@@ -154,7 +154,7 @@ void CDIEventEmitter::releaseMouse() {
   _MouseDevice = nullptr;
 }
 
-QX3D::IKeyboardDevice* CDIEventEmitter::getKeyboard() {
+IKeyboardDevice* CDIEventEmitter::getKeyboard() {
   if (_KeyboardDevice) return _KeyboardDevice;
   _KeyboardDevice = CDIKeyboard::createKeyboard(_DInput8, _hWnd, this, _WinEmitter.get());
   _DeviceServer.addDevice(_KeyboardDevice);
@@ -169,7 +169,7 @@ void CDIEventEmitter::releaseKeyboard() {
   _KeyboardDevice = nullptr;
 }
 
-void CDIEventEmitter::listGameDevices(std::vector<QX3D::CGameDeviceInfo>& devices) {
+void CDIEventEmitter::listGameDevices(std::vector<CGameDeviceInfo>& devices) {
   qxAssert(_DInput8);
   devices.clear();
   if (!_DInput8) return;
@@ -183,10 +183,10 @@ void CDIEventEmitter::listGameDevices(std::vector<QX3D::CGameDeviceInfo>& device
   }
 }
 
-QX3D::IGameDevice* CDIEventEmitter::openGameDevice(const std::string& name) {
+IGameDevice* CDIEventEmitter::openGameDevice(const std::string& name) {
   qxAssert(_DInput8);
   if (!_DInput8) return nullptr;
-  std::vector<QX3D::CGameDeviceInfo> deviceDescs;
+  std::vector<CGameDeviceInfo> deviceDescs;
   listGameDevices(deviceDescs);
   std::vector<CEnumeratedDevice> deviceGUID;
   HRESULT r = enumerateGameDevices(_DInput8, DIEDFL_ALLDEVICES, deviceGUID);

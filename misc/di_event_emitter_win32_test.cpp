@@ -85,7 +85,7 @@ TEST(DIEventEmitter, OneMouseWhileItLivesTheWindowEmitterSendsNoMouseEvents) {
   CTestWindow wnd;
   CWinEventEmitter win;
   std::unique_ptr<CDIEventEmitter> di(createEmitter(wnd.Handle, &win));
-  QX3D::IMouseDevice* mouse = di->getMouse();
+  IMouseDevice* mouse = di->getMouse();
   ASSERT_NE(nullptr, mouse);
   EXPECT_EQ(mouse, di->getMouse());
   EXPECT_EQ(1u, fake.last()->Created.size());
@@ -133,16 +133,16 @@ TEST(DIEventEmitter, GameDevicesAreListedOpenedByNameAndClosed) {
   CTestWindow wnd;
   std::unique_ptr<CDIEventEmitter> di(createEmitter(wnd.Handle));
 
-  std::vector<QX3D::CGameDeviceInfo> list(1);
+  std::vector<CGameDeviceInfo> list(1);
   di->listGameDevices(list);
   ASSERT_EQ(3u, list.size());
   const struct {
-    QX3D::TGameDeviceKind Kind;
+    TGameDeviceKind Kind;
     const char *Name, *Product;
     bool Attached;
-  } expected[] = {{QX3D::GamePadKind, "Pad 1", "Stand-in Pad", true},
-                  {QX3D::JoystickKind, "Stick 1", "Stand-in Stick", false},
-                  {QX3D::OtherKind, "Wheel 1", "Stand-in Wheel", true}};
+  } expected[] = {{GamePadKind, "Pad 1", "Stand-in Pad", true},
+                  {JoystickKind, "Stick 1", "Stand-in Stick", false},
+                  {OtherKind, "Wheel 1", "Stand-in Wheel", true}};
   for (size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(expected[i].Kind, list[i].Kind) << i;
     EXPECT_EQ(expected[i].Name, list[i].Name) << i;
@@ -155,11 +155,11 @@ TEST(DIEventEmitter, GameDevicesAreListedOpenedByNameAndClosed) {
   EXPECT_TRUE(fake.last()->Created.empty());
   EXPECT_EQ(0u, di->_DeviceServer.deviceCount());
 
-  QX3D::IGameDevice* stickDevice = di->openGameDevice("Stick 1");
+  IGameDevice* stickDevice = di->openGameDevice("Stick 1");
   ASSERT_NE(nullptr, stickDevice);
   EXPECT_EQ("Stand-in Stick", stickDevice->getInfo().Product);
   EXPECT_FALSE(stickDevice->getInfo().Attached);
-  QX3D::IGameDevice* padDevice = di->openGameDevice("Pad 1");
+  IGameDevice* padDevice = di->openGameDevice("Pad 1");
   ASSERT_NE(nullptr, padDevice);
   EXPECT_EQ(2u, di->_DeviceServer.deviceCount());
   di->closeInputDevice(stickDevice);
@@ -189,9 +189,9 @@ TEST(DIEventEmitter, AKeyBetweenTwoMovesOfAFrameIsConvertedBetweenThem) {
   CFakeDirectInputInstall fake;
   CTestWindow wnd;
   std::unique_ptr<CDIEventEmitter> di(createEmitter(wnd.Handle));
-  QX3D::IMouseDevice* mouse = di->getMouse();
+  IMouseDevice* mouse = di->getMouse();
   di->getKeyboard();
-  mouse->setMessageMode(QX3D::IMouseDevice::NormalMode);
+  mouse->setMessageMode(IMouseDevice::NormalMode);
   QXMISCTEST::CFakeDevice& m = *fake.last()->Mouse;
   QXMISCTEST::CFakeDevice& k = *fake.last()->Keyboard;
   m.feed(DIMOFS_X, 500, 10);  // reference values

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "3d/input_device.h"
+#include "misc/input_device.h"
 
 struct IDirectInput8A;
 struct IDirectInputDevice8A;
@@ -25,11 +25,11 @@ namespace QXMISC {
 
 class CDIEventEmitter;
 
-class CDIGameDevice : public QX3D::IGameDevice {
+class CDIGameDevice : public IGameDevice {
  public:
   // Throws EDirectInputGameDeviceNotCreated or EDirectInputCooperativeLevelFailed.
   static CDIGameDevice* createGameDevice(IDirectInput8A* di8, void* hWnd, CDIEventEmitter* diEventEmitter,
-                                         const QX3D::CGameDeviceInfo& info, const _GUID* instance);
+                                         const CGameDeviceInfo& info, const _GUID* instance);
   ~CDIGameDevice() override;
 
   bool setEventBufferSize(uint32_t) override { return false; }
@@ -39,7 +39,7 @@ class CDIGameDevice : public QX3D::IGameDevice {
   // Never called: this device adds no raw events.
   void convertEvent(IInputDeviceEvent* event, CEventServer* destination) override;
 
-  const QX3D::CGameDeviceInfo& getInfo() const override { return _Info; }
+  const CGameDeviceInfo& getInfo() const override { return _Info; }
   uint32_t getNumButtons() const override { return static_cast<uint32_t>(_Buttons.size()); }
   bool hasAxis(TAxis axis) const override;
   uint32_t getNumSliders() const override { return static_cast<uint32_t>(_Sliders.size()); }
@@ -76,7 +76,7 @@ class CDIGameDevice : public QX3D::IGameDevice {
   static const uint32_t MaxNumButtons = 128, MaxNumSliders = 2, MaxNumPOVs = 4;
 
   IDirectInputDevice8A* _Device;
-  QX3D::CGameDeviceInfo _Info;
+  CGameDeviceInfo _Info;
   CDIEventEmitter* _DIEventEmitter;
   CAxis _Axes[MaxNumAxis];
   std::vector<CButton> _Buttons;

@@ -15,7 +15,7 @@ namespace {
 static_assert(sizeof(DIJOYSTATE2) == 272, "DIJOYSTATE2 is 272 bytes");
 static_assert(offsetof(DIDEVICEOBJECTINSTANCEA, tszName) + MAX_PATH == 292, "object record layout");
 
-const char* const AxisNames[QX3D::IGameDevice::MaxNumAxis] = {"X Axis",  "Y Axis",  "Z Axis",
+const char* const AxisNames[IGameDevice::MaxNumAxis] = {"X Axis",  "Y Axis",  "Z Axis",
                                                               "RX Axis", "RY Axis", "RZ Axis"};
 
 // Record sizes of DIDEVICEOBJECTINSTANCEA up to the fields read.
@@ -23,9 +23,9 @@ const DWORD SizeWithType = offsetof(DIDEVICEOBJECTINSTANCEA, dwType) + sizeof(DW
 const DWORD SizeWithName = offsetof(DIDEVICEOBJECTINSTANCEA, tszName) + MAX_PATH;       // 292
 
 int axisIndex(const GUID& type) {
-  const GUID* axes[QX3D::IGameDevice::MaxNumAxis] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
+  const GUID* axes[IGameDevice::MaxNumAxis] = {&GUID_XAxis,  &GUID_YAxis,  &GUID_ZAxis,
                                                      &GUID_RxAxis, &GUID_RyAxis, &GUID_RzAxis};
-  for (int i = 0; i < QX3D::IGameDevice::MaxNumAxis; ++i)
+  for (int i = 0; i < IGameDevice::MaxNumAxis; ++i)
     if (IsEqualGUID(type, *axes[i])) return i;
   return -1;
 }
@@ -48,7 +48,7 @@ CDIGameDevice::CDIGameDevice() : _Device(nullptr), _DIEventEmitter(nullptr) {
 }
 
 CDIGameDevice* CDIGameDevice::createGameDevice(IDirectInput8A* di8, void* hWnd, CDIEventEmitter* diEventEmitter,
-                                               const QX3D::CGameDeviceInfo& info, const _GUID* instance) {
+                                               const CGameDeviceInfo& info, const _GUID* instance) {
   qxAssert(diEventEmitter);
   qxAssert(di8);
   if (!di8 || !instance) throw EDirectInputGameDeviceNotCreated();

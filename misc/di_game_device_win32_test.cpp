@@ -18,7 +18,6 @@ using QXMISCTEST::CFakeDeviceDesc;
 using QXMISCTEST::CFakeDevice;
 using QXMISCTEST::CFakeDirectInputInstall;
 using QXMISCTEST::CFakeObject;
-using QX3D::IGameDevice;
 
 // Controls without a name of their own are named "N/A" by their driver.
 CFakeObject axis(const GUID& type, DWORD offset, LONG min, LONG max, const char* name = "N/A") {
@@ -169,7 +168,7 @@ TEST(DIGameDevice, AnUnpluggedControllerGivesNoEventsUntilItComesBack) {
 
   // Listed as not attached now.
   rig.Fake.last()->Controllers[0].Attached = false;
-  std::vector<QX3D::CGameDeviceInfo> list;
+  std::vector<CGameDeviceInfo> list;
   rig.DI->listGameDevices(list);
   ASSERT_EQ(1u, list.size());
   EXPECT_FALSE(list[0].Attached);

@@ -16,7 +16,7 @@
 #pragma once
 #include <cstdint>
 
-#include "3d/input_device.h"
+#include "misc/input_device.h"
 #include "misc/bit_set.h"
 
 struct IDirectInput8A;
@@ -27,7 +27,7 @@ namespace QXMISC {
 class CDIEventEmitter;
 class CWinEventEmitter;
 
-class CDIKeyboard : public QX3D::IKeyboardDevice {
+class CDIKeyboard : public IKeyboardDevice {
  public:
   // Throws EDirectInputNoKeyboard or EDirectInputCooperativeLevelFailed.
   static CDIKeyboard* createKeyboard(IDirectInput8A* di8, void* hWnd, CDIEventEmitter* diEventEmitter,

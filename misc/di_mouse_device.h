@@ -18,7 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "3d/input_device.h"
+#include "misc/input_device.h"
 
 struct IDirectInput8A;
 struct IDirectInputDevice8A;
@@ -27,7 +27,7 @@ namespace QXMISC {
 
 class CDIEventEmitter;
 
-class CDIMouse : public QX3D::IMouseDevice {
+class CDIMouse : public IMouseDevice {
  public:
   // Throws EDirectInputNoMouse or EDirectInputCooperativeLevelFailed.
   static CDIMouse* createMouse(IDirectInput8A* di8, void* hWnd, CDIEventEmitter* diEventEmitter);
@@ -45,11 +45,11 @@ class CDIMouse : public QX3D::IMouseDevice {
   TAxisMode getAxisMode(TAxis axis) const override;
   void setSpeed(float speed) override;
   float getSpeed() const override;
-  void setFrame(const QX3D::CPixelRect& frame) override;
+  void setFrame(const CPixelRect& frame) override;
   void setFactors(float xFactor, float yFactor) override;
   float getXFactor() const override;
   float getYFactor() const override;
-  QX3D::CPixelRect getFrame() const override;
+  CPixelRect getFrame() const override;
   void setDoubleClickDelay(uint32_t ms) override;
   uint32_t getDoubleClickDelay() const override { return _DoubleClickDelay; }
   void setPosition(float x, float y) override;
@@ -63,7 +63,7 @@ class CDIMouse : public QX3D::IMouseDevice {
   int32_t _XRaw, _YRaw;
   bool _FirstX, _FirstY;
   float _Speed;
-  QX3D::CPixelRect _Frame;
+  CPixelRect _Frame;
   bool _ButtonDown[MaxNumMouseButtons];
   uint32_t _LastClickTime;
   int32_t _LastClickButton;

@@ -210,7 +210,7 @@ void CDIMouse::setAxisMode(TAxis axis, TAxisMode axisMode) {
   clampPosition();
 }
 
-QX3D::IMouseDevice::TAxisMode CDIMouse::getAxisMode(TAxis axis) const {
+IMouseDevice::TAxisMode CDIMouse::getAxisMode(TAxis axis) const {
   qxAssert(axis < NumMouseAxis);
   if (axis < 0 || axis >= NumMouseAxis) return FreeAxis;
   return _AxisMode[axis];
@@ -227,7 +227,7 @@ float CDIMouse::getSpeed() const {
   return _Speed;
 }
 
-void CDIMouse::setFrame(const QX3D::CPixelRect& frame) {
+void CDIMouse::setFrame(const CPixelRect& frame) {
   qxAssert(_MessageMode == NormalMode);
   _Frame = frame;
 }
@@ -248,7 +248,7 @@ float CDIMouse::getYFactor() const {
   return _YFactor;
 }
 
-QX3D::CPixelRect CDIMouse::getFrame() const {
+CPixelRect CDIMouse::getFrame() const {
   qxAssert(_MessageMode == NormalMode);
   return _Frame;
 }

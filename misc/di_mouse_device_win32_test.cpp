@@ -9,7 +9,6 @@
 namespace QXMISC {
 namespace {
 
-using QX3D::IMouseDevice;
 using QXMISCTEST::CDIRig;
 typedef std::vector<std::string> TLines;
 
@@ -45,7 +44,7 @@ TEST(DIMouse, NormalModeMovesTheCursorTimesTheSpeedAndUpIsPositive) {
 TEST(DIMouse, ClampedAxesStayInTheFrameAndFactorsNormalise) {
   CMouseRig rig;
   CDIMouse& m = *rig.Mouse;
-  m.setFrame(QX3D::CPixelRect(0, 0, 640, 480));
+  m.setFrame(CPixelRect(0, 0, 640, 480));
   m.setAxisMode(IMouseDevice::XAxis, IMouseDevice::ClampedAxis);
   m.setAxisMode(IMouseDevice::YAxis, IMouseDevice::ClampedAxis);
   const struct {
@@ -69,7 +68,7 @@ TEST(DIMouse, ClampedAxesStayInTheFrameAndFactorsNormalise) {
   rig.fakeMouse().feed(DIMOFS_X, static_cast<DWORD>(x + 1), t);
   EXPECT_EQ(TLines({"move 0.500 0.000 b0"}), rig.frame());
   // A smaller frame clamps at once when the axis mode is set again.
-  m.setFrame(QX3D::CPixelRect(10, 10, 100, 100));
+  m.setFrame(CPixelRect(10, 10, 100, 100));
   m.setAxisMode(IMouseDevice::XAxis, IMouseDevice::ClampedAxis);
   EXPECT_EQ(109 * 65536, m._XPos);
   EXPECT_EQ(10 * 65536, m._YPos);  // every clamped axis

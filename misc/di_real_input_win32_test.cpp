@@ -128,11 +128,11 @@ TEST(RealInput, MouseMovesDriveAClampedNormalisedCursor) {
   CRealRig rig;
   CDIMouse& mouse = *static_cast<CDIMouse*>(rig.DI->getMouse());
   ASSERT_TRUE(bringToFront(rig.Wnd.Handle));
-  mouse.setMessageMode(QX3D::IMouseDevice::NormalMode);
-  mouse.setFrame(QX3D::CPixelRect(0, 0, 100, 100));
+  mouse.setMessageMode(IMouseDevice::NormalMode);
+  mouse.setFrame(CPixelRect(0, 0, 100, 100));
   mouse.setFactors(0.01f, 0.01f);
-  mouse.setAxisMode(QX3D::IMouseDevice::XAxis, QX3D::IMouseDevice::ClampedAxis);
-  mouse.setAxisMode(QX3D::IMouseDevice::YAxis, QX3D::IMouseDevice::ClampedAxis);
+  mouse.setAxisMode(IMouseDevice::XAxis, IMouseDevice::ClampedAxis);
+  mouse.setAxisMode(IMouseDevice::YAxis, IMouseDevice::ClampedAxis);
   mouse.setPosition(50, 50);
   rig.frame();
 
@@ -173,7 +173,7 @@ TEST(RealInput, MouseMovesDriveAClampedNormalisedCursor) {
   EXPECT_FLOAT_EQ(0.f, minY);
 
   // Raw mode: the sums of the counts from here on.
-  mouse.setMessageMode(QX3D::IMouseDevice::RawMode);
+  mouse.setMessageMode(IMouseDevice::RawMode);
   sendMouse(-4, 0);
   TLines raw = rig.untilSeen("raw");
   sendMouse(-4, 2);
@@ -185,7 +185,7 @@ TEST(RealInput, MouseButtonsWheelAndDoubleClicks) {
   CRealRig rig;
   CDIMouse& mouse = *static_cast<CDIMouse*>(rig.DI->getMouse());
   ASSERT_TRUE(bringToFront(rig.Wnd.Handle));
-  mouse.setMessageMode(QX3D::IMouseDevice::NormalMode);
+  mouse.setMessageMode(IMouseDevice::NormalMode);
   mouse.setFactors(0.01f, 0.01f);
   mouse.setPosition(25, 75);
   const uint32_t delay = GetDoubleClickTime();

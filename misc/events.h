@@ -12,12 +12,9 @@
 #include <cstdint>
 #include <new>
 
-namespace QX3D {
+namespace QXMISC {
 class IMouseDevice;
 class IGameDevice;
-}  // namespace QX3D
-
-namespace QXMISC {
 
 class IEventEmitter;
 
@@ -77,10 +74,10 @@ class CMouseEvent : public CEvent {
 
 class CGameDeviceEvent : public CEvent {
  public:
-  QX3D::IGameDevice* Device;
+  IGameDevice* Device;
 
  protected:
-  CGameDeviceEvent(TEventClassId id, QX3D::IGameDevice* device, IEventEmitter* source)
+  CGameDeviceEvent(TEventClassId id, IGameDevice* device, IEventEmitter* source)
       : CEvent(id, source), Device(device) {}
 };
 
@@ -168,9 +165,9 @@ class CMouseWheelEvent : public CMouseEvent {
 class CRawMouseMoveEvent : public CEvent {
  public:
   static const TEventClassId Id = 0x12142BC443C73E74ull;
-  QX3D::IMouseDevice* Mouse;
+  IMouseDevice* Mouse;
   int32_t X, Y;
-  CRawMouseMoveEvent(QX3D::IMouseDevice* mouse, int32_t x, int32_t y, IEventEmitter* source)
+  CRawMouseMoveEvent(IMouseDevice* mouse, int32_t x, int32_t y, IEventEmitter* source)
       : CEvent(Id, source), Mouse(mouse), X(x), Y(y) {}
 };
 
@@ -179,7 +176,7 @@ class CGameButtonDownEvent : public CGameDeviceEvent {
   static const TEventClassId Id = 0x571419573EFB143Aull;
   uint32_t ButtonIndex;
   bool Pressed;
-  CGameButtonDownEvent(QX3D::IGameDevice* device, uint32_t button, IEventEmitter* source)
+  CGameButtonDownEvent(IGameDevice* device, uint32_t button, IEventEmitter* source)
       : CGameDeviceEvent(Id, device, source), ButtonIndex(button), Pressed(true) {}
 };
 
@@ -188,7 +185,7 @@ class CGameButtonUpEvent : public CGameDeviceEvent {
   static const TEventClassId Id = 0x16105E06302536B2ull;
   uint32_t ButtonIndex;
   bool Pressed;
-  CGameButtonUpEvent(QX3D::IGameDevice* device, uint32_t button, IEventEmitter* source)
+  CGameButtonUpEvent(IGameDevice* device, uint32_t button, IEventEmitter* source)
       : CGameDeviceEvent(Id, device, source), ButtonIndex(button), Pressed(false) {}
 };
 
@@ -197,7 +194,7 @@ class CGameAxisEvent : public CGameDeviceEvent {
   static const TEventClassId Id = 0x0007330641173626ull;
   int32_t Axis;
   float Value;
-  CGameAxisEvent(QX3D::IGameDevice* device, int32_t axis, float value, IEventEmitter* source)
+  CGameAxisEvent(IGameDevice* device, int32_t axis, float value, IEventEmitter* source)
       : CGameDeviceEvent(Id, device, source), Axis(axis), Value(value) {}
 };
 
@@ -206,7 +203,7 @@ class CGameSliderEvent : public CGameDeviceEvent {
   static const TEventClassId Id = 0x68776586394A6916ull;
   uint32_t SliderIndex;
   float Position;
-  CGameSliderEvent(QX3D::IGameDevice* device, uint32_t slider, float position, IEventEmitter* source)
+  CGameSliderEvent(IGameDevice* device, uint32_t slider, float position, IEventEmitter* source)
       : CGameDeviceEvent(Id, device, source), SliderIndex(slider), Position(position) {}
 };
 
@@ -216,7 +213,7 @@ class CGamePOVEvent : public CGameDeviceEvent {
   uint32_t POVIndex;
   bool IsCentered;
   float Angle;
-  CGamePOVEvent(QX3D::IGameDevice* device, uint32_t pov, bool centered, float angle, IEventEmitter* source)
+  CGamePOVEvent(IGameDevice* device, uint32_t pov, bool centered, float angle, IEventEmitter* source)
       : CGameDeviceEvent(Id, device, source), POVIndex(pov), IsCentered(centered), Angle(angle) {}
 };
 

@@ -14,8 +14,8 @@ using namespace QXMISC;
 namespace {
 
 IEventEmitter* const Source = reinterpret_cast<IEventEmitter*>(0x1234);
-QX3D::IGameDevice* const Device = reinterpret_cast<QX3D::IGameDevice*>(0x5678);
-QX3D::IMouseDevice* const Mouse = reinterpret_cast<QX3D::IMouseDevice*>(0x9ABC);
+IGameDevice* const Device = reinterpret_cast<IGameDevice*>(0x5678);
+IMouseDevice* const Mouse = reinterpret_cast<IMouseDevice*>(0x9ABC);
 
 const CKeyDownEvent keyDown(65, CtrlKey, true, Source);
 const CKeyUpEvent keyUp(65, CtrlKey, Source);

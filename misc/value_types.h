@@ -1,5 +1,6 @@
 // Small value types shared by the support library, the engine and the
-// drivers: a colour of four bytes and the float and double vectors.  The 3D
+// drivers: a colour of four bytes, the float and double vectors and a
+// rectangle of pixels.  The 3D
 // side names them through 3d/types.h; nothing here knows of 3D.
 #pragma once
 #include <cstdint>
@@ -24,6 +25,14 @@ struct CVector3d {
   double x, y, z;
   CVector3d() : x(0), y(0), z(0) {}
   CVector3d(double X, double Y, double Z) : x(X), y(Y), z(Z) {}
+};
+
+// Pixels of the render area, origin at the bottom left.
+struct CPixelRect {
+  int32_t X, Y;
+  uint32_t Width, Height;
+  CPixelRect() : X(0), Y(0), Width(0), Height(0) {}
+  CPixelRect(int32_t x, int32_t y, uint32_t w, uint32_t h) : X(x), Y(y), Width(w), Height(h) {}
 };
 
 }  // namespace QXMISC

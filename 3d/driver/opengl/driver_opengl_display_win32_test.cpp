@@ -410,7 +410,7 @@ TEST(Display, ReleaseThenASecondDisplayOnTheSameDriver) {
   const CDisplayMode second[] = {CDisplayMode(160, 120, 32, true, false), OffScreen};
   for (const CDisplayMode& mode : second) {
     ASSERT_TRUE(drv.setDisplay(nullptr, mode)) << mode.OffScreen;
-    EXPECT_EQ(1u, drv._EventSources.emitterCount());
+    EXPECT_EQ(2u, drv._EventSources.emitterCount());  // window and DirectInput
     uint32_t w = 0, h = 0;
     drv.getRenderSize(w, h);
     EXPECT_EQ(mode.Width, w);
