@@ -4,8 +4,7 @@
 // statistics of the frame, the descriptions, the capability getters, the
 // blend colour and the message box.
 //
-// Lacks: the hardware vertex buffer steps of the swap (fences, release of the
-// current buffer) and the DirectInput poll: those parts are not built yet.
+// Lacks: the DirectInput poll of the swap: that part is not built yet.
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +40,7 @@ bool CDriverGL::clearDepthBuffer(float z) {
 }
 
 bool CDriverGL::swapBuffers() {
+  fenceHardwareBuffersAtSwap();
   gl().SwapBuffers(_DeviceContext);
   resetStages();
   _StateCache.forceDefaults(inlGetNumTextStages());
