@@ -154,6 +154,7 @@ class CGlRecorder {
   bool _VarRange2 = false;
   uint32_t _VarGrant = 0;
   std::map<const uint8_t*, uint32_t> _VarBlocks;
+  std::vector<const uint8_t*> _VarFreed;
   std::map<GLuint, CFenceState> _Fences;
   GLuint _LastFenceName = 0;
   GLuint _LastBufferName = 0;

@@ -84,6 +84,8 @@ int CGlRecorder::checkLock(const void* p, size_t count) {
 void CGlRecorder::freeVertexMemory() {
   for (auto& b : _VarBlocks) std::free(const_cast<uint8_t*>(b.first));
   _VarBlocks.clear();
+  for (const uint8_t* p : _VarFreed) std::free(const_cast<uint8_t*>(p));
+  _VarFreed.clear();
 }
 
 bool CGlRecorder::emulate(const char* name, const uintptr_t* a, size_t n, uintptr_t& word) {
@@ -111,7 +113,9 @@ bool CGlRecorder::emulate(const char* name, const uintptr_t* a, size_t n, uintpt
         ++_VarFaults;
         return true;
       }
-      std::free(const_cast<uint8_t*>(it->first));
+      // Kept until the recorder goes: the context may still hold array
+      // pointers into it, as it would into a card's memory.
+      _VarFreed.push_back(it->first);
       _VarBlocks.erase(it);
       return true;
     }
