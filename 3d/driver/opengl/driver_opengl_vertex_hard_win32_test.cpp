@@ -282,5 +282,26 @@ TEST(HardOnMesaRequests, HalvingAndItsLogLines) {
   drv.release();
 }
 
+// disableVertexArrayRangeExtension keeps both the range and buffer objects out.
+TEST(HardOnMesaRequests, ForbiddingTheRangeTurnsHardwareBuffersOff) {
+  for (bool standIn : {false, true}) {
+    CGlRecorder rec;
+    if (standIn) {
+      rec.forwardTo(&realGlTable());
+      rec.claimVertexArrayRange(64u << 20, true);
+      rec.install();
+    }
+    CDriverGL drv;
+    drv.init();
+    drv.disableVertexArrayRangeExtension();
+    ASSERT_TRUE(drv.setDisplay(nullptr, CDisplayMode(W, H, 32, true, true)));
+    EXPECT_FALSE(drv.supportsHardwareVertexBuffer()) << standIn;
+    EXPECT_FALSE(drv.initHardwareVertexMemory(1u << 20, 0));
+    EXPECT_EQ(nullptr, drv.createHardwareVertexBuffer(Format, CVertexBuffer::DefaultValueType, 10, 0));
+    EXPECT_TRUE(rec.vertexMemoryBlocks().empty());
+    drv.release();
+  }
+}
+
 }  // namespace
 }  // namespace QX3D
