@@ -7,12 +7,17 @@
 // cube in front is drawn by one that colours it from its normals and gives
 // the fog its distance.
 //
+// The meshes are drawn from hardware vertex buffers when the driver offers
+// them (AGP memory, or buffer objects on cards without the vertex array
+// range), else from system memory.
+//
 // Lacks: animation; the scene is one still frame.
 #include "host/demo_scene_gl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "3d/driver.h"
@@ -25,6 +30,7 @@
 #include "3d/texture.h"
 #include "3d/vertex_buffer.h"
 #include "3d/vertex_program.h"
+#include "3d/vertex_buffer_hard.h"
 #include "misc/bitmap.h"
 #include "misc/matrix.h"
 
@@ -115,6 +121,7 @@ struct CMesh {
   CMatrix4 Model;
   CMaterial* Material;
   CVertexProgramCode* Program = nullptr;
+  IVertexBufferHard* Hard = nullptr;  // a copy of Vb in the driver's vertex memory
 };
 
 class CDemoScene {
@@ -186,7 +193,8 @@ class CDemoScene {
     for (CMesh* m : _Meshes) {
       if (m->Program && !drv.supportsVertexProgram()) continue;
       drv.setupModelMatrix(m->Model);
-      drv.activateVertexBuffer(m->Vb);
+      if (m->Hard) drv.activateHardwareVertexBuffer(m->Hard);
+      else drv.activateVertexBuffer(m->Vb);
       if (m->Program) {
         drv.activateVertexProgram(m->Program);
         drv.trackVertexProgramMatrix(0, 2, 0);
@@ -195,6 +203,29 @@ class CDemoScene {
       }
       drv.render(m->Block, *m->Material);
       if (m->Program) drv.activateVertexProgram(nullptr);
+    }
+  }
+
+  // Copies every mesh into a hardware buffer of AGP memory when the driver
+  // offers them; answers how many meshes got one.
+  uint32_t useHardwareBuffers(IDriver& drv) {
+    if (!drv.supportsHardwareVertexBuffer()) return 0;
+    uint32_t n = 0;
+    for (CMesh* m : _Meshes) {
+      m->Hard = drv.createHardwareVertexBuffer(m->Vb.getVertexFormat(), m->Vb._Type, m->Vb.getNumVertices(), 0);
+      if (!m->Hard) continue;
+      void* p = m->Hard->lock();
+      if (p) std::memcpy(p, m->Vb.getVertexData(), size_t(m->Vb.getVertexSize()) * m->Vb.getNumVertices());
+      m->Hard->unlock();
+      ++n;
+    }
+    return n;
+  }
+  size_t meshCount() const { return _Meshes.size(); }
+  void releaseHardwareBuffers(IDriver& drv) {
+    for (CMesh* m : _Meshes) {
+      if (m->Hard) drv.deleteHardwareVertexBuffer(m->Hard);
+      m->Hard = nullptr;
     }
   }
 
@@ -328,6 +359,9 @@ int runOpenGLSceneDemo(IDriver& drv, const std::string& pngPath) {
   std::printf("OpenGL: %s\n", drv.getAdapterDescription());
   {
     CDemoScene scene;
+    const uint32_t hard = scene.useHardwareBuffers(drv);
+    if (hard) std::printf("vertices: %u of %u meshes in hardware vertex buffers\n", unsigned(hard), unsigned(scene.meshCount()));
+    else std::printf("vertices: system memory (no hardware vertex buffers offered)\n");
     scene.render(drv);  // the first frame uploads the textures
     drv.swapBuffers();
     scene.render(drv);
@@ -343,6 +377,7 @@ int runOpenGLSceneDemo(IDriver& drv, const std::string& pngPath) {
     std::printf("frame saved as %s (%ux%u)\n", pngPath.c_str(), unsigned(frame.getWidth(0)),
                 unsigned(frame.getHeight(0)));
     drv.swapBuffers();
+    scene.releaseHardwareBuffers(drv);
   }
   drv.release();
 

@@ -23,6 +23,9 @@ CDriverGL::CDriverGL()
 CDriverGL::~CDriverGL() {
   release();
   _TexturesUsedThisFrame.clear();
+  // Buffers still here (the display was never set) go before their blocks,
+  // so that each returns its vertices to a live heap.
+  resetVertexArrayRange();
   delete[] _ActiveLightMapIndices;
   _ActiveLightMapIndices = nullptr;
   // _EventSources deletes the emitters it owns; then the IDriver destructor
@@ -44,6 +47,7 @@ bool CDriverGL::release() {
   for (auto& cube : _SpecularCubeMaps) cube.release();
   for (uint32_t& known : _StageEnvKnown) known = 0;  // the next context holds nothing known
   IDriver::release();
+  resetVertexArrayRange();
   releaseDisplay();
   _RenderContext = nullptr;
   _DeviceContext = nullptr;

@@ -6,10 +6,11 @@
 // the statistics, and the aggregate emitter through which the engine receives
 // window and DirectInput events.  Construction makes no window or OpenGL call.
 //
-// Lacks for now: every operation of the display, pipeline and input Parts logs
-// "CDriverGL::<operation> is not available" and answers its neutral default.
+// Lacks: uploadTextureCube uploads nothing; where only ARB_vertex_program is
+// offered, "!!VP1.1" and "!!VSP1.0" programs are not translated.
 #pragma once
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "3d/driver.h"
@@ -18,6 +19,7 @@
 #include "3d/driver/opengl/driver_opengl_material.h"
 #include "3d/driver/opengl/driver_opengl_texture.h"
 #include "3d/driver/opengl/driver_opengl_vertex.h"
+#include "3d/driver/opengl/driver_opengl_vertex_hard.h"
 #include "3d/driver/opengl/driver_opengl_state.h"
 #include "misc/event_emitter_multi.h"
 #include "misc/matrix.h"
@@ -242,6 +244,19 @@ class CDriverGL : public IDriver {
   QXMISC::CStrongPtr<CTextureCube> _SpecularCubeMaps[NumSpecularCubeMaps];
   CPrimitiveCounters _PrimitiveCountersIn;
   CPrimitiveCounters _PrimitiveCountersOut;
+  // 18. Hardware vertex buffers (driver_opengl_vertex_hard.cpp).  The driver
+  // owns the buffers of the set and deletes them.
+  // Transparent order: an engine pointer is looked up without being cast (it
+  // may be one the driver never made, or made and deleted).
+  std::set<CVertexBufferHardGL*, std::less<> > _VertexBufferHardSet;
+  CVertexMemoryRange* _CurrentVertexArrayRange = nullptr;  // range whose client state is on
+  CVertexBufferHardGL* _CurrentVertexBufferHard = nullptr;
+  const void* _DeclaredRangeBase = nullptr;  // last glVertexArrayRangeNV
+  uint32_t _DeclaredRangeSize = 0;
+  CVertexMemoryRange _AGPVertexArrayRange{this};
+  CVertexMemoryRange _VRAMVertexArrayRange{this};
+  bool _VertexBufferHardFlag = false;  // cleared by setDisplay
+  uint32_t _BoundArrayBuffer = 0;      // buffer objects: GL_ARRAY_BUFFER_ARB binding
 
   void setFillMode(TPolygonMode mode) override;
   TMessageBoxAnswer showMessageBox(const char* message, const char* title, TMessageBoxKind kind,
@@ -322,6 +337,32 @@ class CDriverGL : public IDriver {
   void arbProgramSwitched();
   // ARB path: the vertex-program branch of setupGlArrays, on ARB attribute arrays.
   void setupArbAttribArrays();
+  // Hardware vertex buffers.
+  // Buffer objects back them (no NV_vertex_array_range, ARB_vertex_buffer_object present).
+  bool usesBufferObjects() const;
+  // Lock and unlock the current buffer (the range path), then disable it.
+  void releaseCurrentVertexBufferHard();
+  // The current buffer released, every buffer deleted, both blocks freed.
+  void resetVertexArrayRange();
+  // Its range becomes the vertex array range (declared only when base or size
+  // change) and it becomes the current buffer.
+  void enableVertexBufferHard(CVertexBufferHardGL* vb);
+  // The range client state off; no current range or buffer.
+  void disableVertexBufferHard();
+  void enableRangeClientState(bool on);
+  // Before another vertex source: a fence behind the current buffer's draws.
+  void fenceCurrentHardwareBuffer(CVertexBufferHardGL* next);
+  // Buffer swap steps 1 and 2.
+  void fenceHardwareBuffersAtSwap();
+  void touchCurrentVertexBufferHard() {
+    if (_CurrentVertexBufferHard) _CurrentVertexBufferHard->_Touched = true;
+  }
+  // Binds GL_ARRAY_BUFFER_ARB unless it is bound already; forgetArrayBuffer
+  // records that a deleted buffer object is bound no more.
+  void bindArrayBuffer(uint32_t name);
+  void forgetArrayBuffer(uint32_t name);
+  // setDisplay: the flag, the current range and buffer, the declared range.
+  void clearVertexBufferHardState();
 
   // Pushes pending light positions and the model-view matrix to OpenGL.  Every
   // draw calls refreshRenderSetup(), which checks _SetupDirty inline.

@@ -281,7 +281,9 @@ static void initDisplayState(CDriverGL& d, const CDisplayMode& mode) {
   if (d._TextureShaderOn) d.enableNVTextureShader(false);
   if (d._Extensions.EXTSeparateSpecularColor)
     gl().glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
-  if (d._Extensions.NVVertexArrayRange) d.initHardwareVertexMemory(0x1000000, 0);
+  d.clearVertexBufferHardState();
+  // Buffer objects get the same 16 MB, as a budget.
+  if (d._Extensions.NVVertexArrayRange || d.usesBufferObjects()) d.initHardwareVertexMemory(0x1000000, 0);
   for (uint32_t stage = 0; stage < d.inlGetNumTextStages(); ++stage) {
     d._StageTexture[stage] = nullptr;
     d._StageTextureGL[stage] = nullptr;

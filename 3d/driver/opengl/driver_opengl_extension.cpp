@@ -68,6 +68,13 @@ static bool bindVertexArrayRange(const char* e) {
                           "glGetFenceivNV", "glFinishFenceNV", "glSetFenceNV"});
 }
 
+static bool bindVertexBufferObject(const char* e) {
+  return bindExtension(e, "GL_ARB_vertex_buffer_object",
+                       {"glBindBufferARB", "glDeleteBuffersARB", "glGenBuffersARB", "glIsBufferARB",
+                        "glBufferDataARB", "glBufferSubDataARB", "glGetBufferSubDataARB", "glMapBufferARB",
+                        "glUnmapBufferARB", "glGetBufferParameterivARB", "glGetBufferPointervARB"});
+}
+
 static bool bindVertexWeighting(const char* e) {
   return bindExtension(e, "GL_EXT_vertex_weighting",
                        {"glVertexWeightfEXT", "glVertexWeightfvEXT", "glVertexWeightPointerEXT"});
@@ -150,6 +157,8 @@ void registerGlExtensions(CGlExtensions& ext) {
   ext.NVVertexArrayRange2 = isExtensionListed(e, "GL_NV_vertex_array_range2");
   ext.VertexArrayRangeEnableEnum =
       ext.NVVertexArrayRange2 ? GL_VERTEX_ARRAY_RANGE_WITHOUT_FLUSH_NV : GL_VERTEX_ARRAY_RANGE_NV;
+  // Forbidding the vertex array range also keeps buffer objects out.
+  ext.ARBVertexBufferObject = !ext.ForbidNVVertexArrayRange && bindVertexBufferObject(e);
 }
 
 void registerWglExtensions(CGlExtensions& ext, TGlHandle dc) {

@@ -46,6 +46,9 @@ struct CGlExtensions {
   bool NVVertexArrayRange2 = false;
   // What to enable for the vertex array range.
   uint32_t VertexArrayRangeEnableEnum = GL_VERTEX_ARRAY_RANGE_NV;
+  // GL_ARB_vertex_buffer_object, bound unless the vertex array range is
+  // forbidden: backs hardware vertex buffers where the range is missing.
+  bool ARBVertexBufferObject = false;
   bool WGLARBPBuffer = false;
   bool WGLARBPixelFormat = false;
   // The engine's requests not to detect these.

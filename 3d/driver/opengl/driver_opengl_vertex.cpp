@@ -4,8 +4,8 @@
 // stage-to-UV routing, and the drawing operations with their primitive
 // counters.
 //
-// Lacks: hardware vertex buffers (AGP and video memory): activating one only
-// describes it; fences and the vertex array range are not driven here.
+// Hardware buffers (driver_opengl_vertex_hard.cpp) are activated here too:
+// their fences and range switching are driven from activation and drawing.
 #include "3d/driver/opengl/driver_opengl_vertex.h"
 
 #include "3d/driver/opengl/driver_opengl.h"
@@ -22,6 +22,7 @@ void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
   VertexSize = vb.getVertexSize();
   NumVertices = vb.getNumVertices();
   const uint8_t* data = vb.getVertexData();
+  ArrayBuffer = 0;
   // Present values only, lowest first (the format bits say which: no checks needed).
   if (!data) {
     for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
@@ -34,6 +35,18 @@ void CVertexBufferInfo::setupVertexBuffer(const CVertexBuffer& vb) {
   for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
     const uint32_t v = static_cast<uint32_t>(__builtin_ctz(bits));
     ValuePtr[v] = data + vb._Offset[v];
+    Type[v] = vb._Type[v];
+  }
+}
+
+void CVertexBufferInfo::setupVertexBufferHard(const IVertexBufferHard& vb, const uint8_t* base, uint32_t arrayBuffer) {
+  VertexFormat = vb.getVertexFormat();
+  VertexSize = vb.getVertexSize();
+  NumVertices = vb.getNumVertices();
+  ArrayBuffer = arrayBuffer;
+  for (uint32_t bits = VertexFormat; bits != 0; bits &= bits - 1) {
+    const uint32_t v = static_cast<uint32_t>(__builtin_ctz(bits));
+    ValuePtr[v] = base + vb._Offset[v];
     Type[v] = vb._Type[v];
   }
 }
@@ -53,9 +66,21 @@ bool CDriverGL::activateVertexBufferRange(CVertexBuffer& VB, uint32_t first, uin
   if (VB.getNumVertices() == 0) return true;
   qxAssert(end<=VB.getNumVertices());
   qxAssert(first<=end);
+  fenceCurrentHardwareBuffer(nullptr);
   _ActiveVertexSource.setupVertexBuffer(VB);
+  if (_CurrentVertexBufferHard) disableVertexBufferHard();
   setupGlArrays();
   return true;
+}
+
+void CDriverGL::activateHardwareVertexBuffer(IVertexBufferHard* iVB) {
+  qxAssert(iVB);
+  if (!iVB || iVB->getNumVertices() == 0) return;
+  CVertexBufferHardGL* vb = static_cast<CVertexBufferHardGL*>(iVB);
+  fenceCurrentHardwareBuffer(vb);
+  _ActiveVertexSource.setupVertexBufferHard(*vb, vb->arrayBase(), vb->_BufferObject);
+  enableVertexBufferHard(vb);
+  setupGlArrays();
 }
 
 bool CDriverGL::activateVertexBuffer(CVertexBuffer& vb) {
@@ -65,6 +90,7 @@ bool CDriverGL::activateVertexBuffer(CVertexBuffer& vb) {
 void CDriverGL::bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
   qxAssert(!isVertexProgramEnabled());
   _StateCache.clientActiveTextureARB(stage);
+  bindArrayBuffer(info.ArrayBuffer);
   uint32_t value = CVertexBuffer::TexCoord0 + uv;
   if (uv < 8 && (info.VertexFormat & (1u << value)) && info.Type[value] == CVertexBuffer::Float2) {
     _StateCache.enableTexCoordArray(true);
@@ -83,6 +109,7 @@ void CDriverGL::bindTextureStageToUV(uint32_t stage, uint32_t uv) {
 void CDriverGL::setupGlArrays() {
   const CVertexBufferInfo& vb = _ActiveVertexSource;
   const bool program = isVertexProgramEnabled();
+  bindArrayBuffer(vb.ArrayBuffer);
   if (_ArraysSetForVertexProgram && !program) {
     for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) _StateCache.enableVertexAttribArray(GLVertexAttribIndex[v], false);
     _StateCache.enableColorArray(false);
@@ -183,6 +210,7 @@ bool CDriverGL::render(CIndexBlock& block, CMaterial& mat) {
   _PrimitiveCountersOut.NLines += lines * n;
   _PrimitiveCountersOut.NTriangles += tris * n;
   _PrimitiveCountersOut.NQuads += quads * n;
+  touchCurrentVertexBufferHard();
   return true;
 }
 
@@ -196,6 +224,7 @@ void CDriverGL::renderTriangles(CMaterial& mat, uint32_t* indices, uint32_t numT
   endPasses();
   _PrimitiveCountersIn.NTriangles += numTris;
   _PrimitiveCountersOut.NTriangles += numTris * n;
+  touchCurrentVertexBufferHard();
 }
 
 void CDriverGL::renderRawTriangles(uint32_t* indices, uint32_t ntris) {
@@ -204,6 +233,7 @@ void CDriverGL::renderRawTriangles(uint32_t* indices, uint32_t ntris) {
   gl().glDrawElements(GL_TRIANGLES, 3 * ntris, GL_UNSIGNED_INT, indices);
   _PrimitiveCountersIn.NTriangles += ntris;
   _PrimitiveCountersOut.NTriangles += ntris;
+  touchCurrentVertexBufferHard();
 }
 
 void CDriverGL::renderPoints(CMaterial& mat, uint32_t numPoints) {
@@ -216,6 +246,7 @@ void CDriverGL::renderPoints(CMaterial& mat, uint32_t numPoints) {
   endPasses();
   _PrimitiveCountersIn.NPoints += numPoints;
   _PrimitiveCountersOut.NPoints += numPoints * n;
+  touchCurrentVertexBufferHard();
 }
 
 void CDriverGL::renderQuads(CMaterial& mat, uint32_t startQuad, uint32_t numQuads) {
@@ -228,6 +259,7 @@ void CDriverGL::renderQuads(CMaterial& mat, uint32_t startQuad, uint32_t numQuad
   endPasses();
   _PrimitiveCountersIn.NQuads += numQuads;
   _PrimitiveCountersOut.NQuads += numQuads * n;
+  touchCurrentVertexBufferHard();
 }
 
 }  // namespace QX3D

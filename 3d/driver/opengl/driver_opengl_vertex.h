@@ -10,6 +10,7 @@
 
 #include "3d/driver.h"
 #include "3d/vertex_buffer.h"
+#include "3d/vertex_buffer_hard.h"
 
 namespace QX3D {
 
@@ -24,6 +25,8 @@ struct CVertexBufferInfo {
   uint32_t NumVertices;
   uint32_t Type[CVertexBuffer::NumValue];
   const void* ValuePtr[CVertexBuffer::NumValue];
+  // The buffer object the pointers are offsets into (0: addresses).
+  uint32_t ArrayBuffer = 0;
 
   CVertexBufferInfo() : VertexFormat(0), VertexSize(0), NumVertices(0) {
     for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) {
@@ -33,6 +36,9 @@ struct CVertexBufferInfo {
   }
   // Describes a system-memory buffer.
   void setupVertexBuffer(const CVertexBuffer& vb);
+  // Describes a hardware buffer: its layout over `base`, the first vertex in
+  // its memory (or offset 0 of buffer object `arrayBuffer`).
+  void setupVertexBufferHard(const IVertexBufferHard& vb, const uint8_t* base, uint32_t arrayBuffer);
 };
 
 // The vertex-program attribute of each value id.

@@ -372,6 +372,18 @@ struct CGlPoint {
   X(void, glSecondaryColorPointerEXT, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer), (size, type, stride, pointer), "-ieip") \
   /* GL_EXT_blend_color */ \
   X(void, glBlendColorEXT, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a), "-ffff") \
+  /* GL_ARB_vertex_buffer_object */ \
+  X(void, glBindBufferARB, (GLenum target, GLuint buffer), (target, buffer), "-eu") \
+  X(void, glDeleteBuffersARB, (GLsizei n, const GLuint* buffers), (n, buffers), "-iN") \
+  X(void, glGenBuffersARB, (GLsizei n, GLuint* buffers), (n, buffers), "-ip") \
+  X(GLboolean, glIsBufferARB, (GLuint buffer), (buffer), "bu") \
+  X(void, glBufferDataARB, (GLenum target, ptrdiff_t size, const GLvoid* data, GLenum usage), (target, size, data, usage), "-eipe") \
+  X(void, glBufferSubDataARB, (GLenum target, ptrdiff_t offset, ptrdiff_t size, const GLvoid* data), (target, offset, size, data), "-eiip") \
+  X(void, glGetBufferSubDataARB, (GLenum target, ptrdiff_t offset, ptrdiff_t size, GLvoid* data), (target, offset, size, data), "-eiip") \
+  X(GLvoid*, glMapBufferARB, (GLenum target, GLenum access), (target, access), "pee") \
+  X(GLboolean, glUnmapBufferARB, (GLenum target), (target), "be") \
+  X(void, glGetBufferParameterivARB, (GLenum target, GLenum pname, GLint* params), (target, pname, params), "-eep") \
+  X(void, glGetBufferPointervARB, (GLenum target, GLenum pname, GLvoid** params), (target, pname, params), "-eep") \
   /* WGL_ARB_extensions_string */ \
   X(const char*, wglGetExtensionsStringARB, (TGlHandle dc), (dc), "ph") \
   /* WGL_ARB_pbuffer */ \

@@ -175,6 +175,24 @@ R fromWord(uintptr_t w) {
     return static_cast<R>(w);
 }
 
+// The arguments of a call as machine words, for the stand-in's emulation
+// (floating-point values read as 0).
+struct CArgWords {
+  uintptr_t Words[12];
+  size_t Count = 0;
+  template <class... A>
+  explicit CArgWords(A... a) {
+    (push(a), ...);
+  }
+  template <class T>
+  void push(T v) {
+    uintptr_t w = 0;
+    if constexpr (std::is_pointer<T>::value) w = reinterpret_cast<uintptr_t>(v);
+    else if constexpr (std::is_integral<T>::value) w = static_cast<uintptr_t>(v);
+    if (Count < 12) Words[Count++] = w;
+  }
+};
+
 // Runs the body of a call and appends its printed result.
 template <class R, class F>
 R run(CGlRecorder& rec, size_t line, const char* sig, F&& body) {
@@ -196,6 +214,11 @@ R run(CGlRecorder& rec, size_t line, const char* sig, F&& body) {
     return run<ret>(qxRec_, qxLine_, sig, [&]() -> ret {                                   \
       uintptr_t qxWord_ = 0;                                                               \
       if (qxRec_.overridden(#name, qxWord_)) return fromWord<ret>(qxWord_);                \
+      if (qxRec_.emulating()) {                                                            \
+        const CArgWords qxW_ = CArgWords args;                                             \
+        if (qxRec_.emulate(#name, qxW_.Words, qxW_.Count, qxWord_))                         \
+          return fromWord<ret>(qxWord_);                                                   \
+      }                                                                                    \
       CGlEntryTable* qxFw_ = qxRec_.forwardTable();                                        \
       if (qxFw_ && qxFw_->name) return qxFw_->name args;                                   \
       return zero<ret>();                                                                  \
@@ -213,9 +236,11 @@ const GLubyte* QX_GLAPI recGetString(GLenum name) {
     uintptr_t word = 0;
     if (r.overridden("glGetString", word)) return reinterpret_cast<const GLubyte*>(word);
     const char* claimed = nullptr;
-    if (r.claimedString(name, claimed)) return reinterpret_cast<const GLubyte*>(claimed);
     CGlEntryTable* fw = r.forwardTable();
-    return fw && fw->glGetString ? fw->glGetString(name) : nullptr;
+    if (!r.claimedString(name, claimed))
+      claimed = fw && fw->glGetString ? reinterpret_cast<const char*>(fw->glGetString(name)) : nullptr;
+    if (name == GL_EXTENSIONS && r.varClaimed()) claimed = r.extensionsWithVar(claimed);
+    return reinterpret_cast<const GLubyte*>(claimed);
   });
 }
 
@@ -297,7 +322,10 @@ CGlRecorder::CGlRecorder()
     : _Table(stubTable()), _Forward(nullptr), _Previous(nullptr), _Installed(false), _WglClaimed(false),
       _LastTextureName(0) {}
 
-CGlRecorder::~CGlRecorder() { uninstall(); }
+CGlRecorder::~CGlRecorder() {
+  uninstall();
+  freeVertexMemory();
+}
 
 void CGlRecorder::install() {
   if (_Installed) return;

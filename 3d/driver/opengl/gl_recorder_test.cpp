@@ -101,5 +101,51 @@ TEST(GlRecorder, UninstallRestoresThePreviousTable) {
   EXPECT_EQ(nullptr, t.slot("glNotAnEntry"));
 }
 
+// The vertex array range stand-in: claimed names, memory within the grant,
+// fence states, and a write over a draw that no finished fence covers.
+TEST(GlRecorder, VertexArrayRangeStandInTracksMemoryFencesAndUnfinishedDraws) {
+  CGlRecorder rec;
+  rec.claimString(GL_EXTENSIONS, "GL_ARB_multitexture");
+  rec.claimVertexArrayRange(4096, true);
+  rec.install();
+  CGlEntryTable& g = gl();
+  EXPECT_STREQ("GL_ARB_multitexture GL_NV_vertex_array_range GL_NV_fence GL_NV_vertex_array_range2",
+               reinterpret_cast<const char*>(g.glGetString(GL_EXTENSIONS)));
+  uint8_t* a = static_cast<uint8_t*>(g.wglAllocateMemoryNV(3000, 0, 0, 0.5f));
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(nullptr, g.wglAllocateMemoryNV(2000, 0, 0, 0.5f));  // beyond the grant
+  a[2999] = 1;                                                  // real memory
+
+  GLuint fence = 0;
+  g.glGenFencesNV(1, &fence);
+  g.glEnableClientState(GL_VERTEX_ARRAY_RANGE_WITHOUT_FLUSH_NV);
+  EXPECT_TRUE(rec.rangeClientStateOn());
+  g.glEnableClientState(GL_VERTEX_ARRAY);
+  g.glVertexPointer(3, GL_FLOAT, 12, a + 120);
+  g.glDrawArrays(GL_TRIANGLES, 0, 3);
+  EXPECT_EQ(1, rec.checkLock(a + 100, 100));  // the draw reads these bytes
+  EXPECT_EQ(0, rec.checkLock(a, 100));
+  g.glSetFenceNV(fence, GL_ALL_COMPLETED_NV);
+  g.glDrawArrays(GL_TRIANGLES, 0, 3);  // after the fence: not covered by it
+  g.glFinishFenceNV(fence);
+  EXPECT_TRUE(rec.fences().at(fence).Complete);
+  EXPECT_EQ(1, rec.checkLock(a + 100, 100));
+  g.glSetFenceNV(fence, GL_ALL_COMPLETED_NV);
+  g.glFinishFenceNV(fence);
+  EXPECT_EQ(0, rec.checkLock(a + 100, 100));
+  EXPECT_EQ(2, rec.varFaults());
+
+  g.glDisableClientState(GL_VERTEX_ARRAY_RANGE_WITHOUT_FLUSH_NV);
+  EXPECT_FALSE(rec.rangeClientStateOn());
+  GLuint unset = 0;
+  g.glGenFencesNV(1, &unset);
+  g.glFinishFenceNV(unset);  // never set: a fault
+  g.wglFreeMemoryNV(a);
+  g.wglFreeMemoryNV(a);      // twice: a fault
+  EXPECT_EQ(4, rec.varFaults());
+  EXPECT_TRUE(rec.vertexMemoryBlocks().empty());
+  EXPECT_NE(nullptr, g.wglAllocateMemoryNV(4096, 0, 0, 1.0f));  // the grant is free again
+}
+
 }  // namespace
 }  // namespace QX3D
