@@ -40,6 +40,11 @@ namespace QXSOUND {
 
 const uint32_t SoundInterfaceVersion = 3;
 
+// Both drivers refuse to load new data into a buffer a source holds (the
+// source keeps playing the old data): loadWaveFile answers false after this
+// warning.
+const char* const BufferInUseWarning = "Cannot load a wave file into a buffer a source uses";
+
 class ISoundDriver {
  public:
   ISoundDriver(const ISoundDriver&) = delete;

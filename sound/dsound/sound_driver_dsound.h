@@ -56,6 +56,9 @@ class CSoundDriverDSound : public ISoundDriver {
   ~CSoundDriverDSound() override;
   void removeBuffer(IBuffer*) override {}
   void removeSource(ISource* source) override;
+  // True when a source of the set plays `buffer` or holds it as its next one
+  // (loadWaveFile then refuses to replace its data).
+  bool isBufferInUse(const IBuffer* buffer);
   // Opens the device for `window`; true, or throws ESoundDriver.
   virtual bool init(HWND window);
 
