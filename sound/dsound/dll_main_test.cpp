@@ -10,6 +10,7 @@
 #include "host/driver_library.h"
 #include "sound/dsound/sound_driver.h"
 #include "sound/dsound/test_audio.h"
+#include "sound/dsound/test_module_texts_win32.h"
 
 using namespace QXSOUND;
 using namespace QXSOUNDTEST;
@@ -115,6 +116,17 @@ TEST_F(DSoundLibrary, EveryInterfaceWorksThroughItsSlots) {
   std::ostringstream after;
   Profile(after);
   EXPECT_EQ(after.str(), "") << "no driver, no report";
+}
+
+// The report window of the library shows the sound libraries' own e-mail
+// texts: the library's text variables point at them once it is loaded.
+TEST_F(DSoundLibrary, ReportWindowShowsTheSoundLibrariesMailTexts) {
+  HMODULE module = GetModuleHandleA("qxdriver_dsound_r.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(moduleDataPointsAtText(module, "The email was succefully sent"));
+  EXPECT_TRUE(moduleDataPointsAtText(module, "Failed to sent the email"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "The email was successfully sent"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "Failed to send the email"));
 }
 
 }  // namespace

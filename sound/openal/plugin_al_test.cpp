@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "sound/dsound/test_module_texts_win32.h"
 #include "sound/openal/test_support_al.h"
 
 using namespace QXSOUND;
@@ -172,6 +173,19 @@ TEST(PluginAL, ADeviceThatCannotOpenThrowsFromTheFactory) {
   RemoveDirectoryA(capture.c_str());
   CHostedDriver again;  // with the way clear, the next creation works
   EXPECT_NE(again.Driver, nullptr);
+}
+
+// The report window of the library shows the sound libraries' own e-mail
+// texts: the library's text variables point at them once it is loaded.
+TEST(PluginAL, ReportWindowShowsTheSoundLibrariesMailTexts) {
+  QXHOST::CDriverLibrary lib;
+  ASSERT_TRUE(lib.load(QXHOST::executableDirectory() + "qxdriver_openal_r.dll")) << lib.error();
+  HMODULE module = GetModuleHandleA("qxdriver_openal_r.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(moduleDataPointsAtText(module, "The email was succefully sent"));
+  EXPECT_TRUE(moduleDataPointsAtText(module, "Failed to sent the email"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "The email was successfully sent"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "Failed to send the email"));
 }
 
 }  // namespace
