@@ -3,6 +3,7 @@
 // text variables is set to that text.  Reads the module's image in memory
 // (its section table).
 #pragma once
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
@@ -37,6 +38,15 @@ inline bool moduleDataPointsAtText(HMODULE module, const char* text) {
     }
   }
   return false;
+}
+
+// A sound library's report window texts: its own spelling, set on load.
+inline void expectSoundMailTexts(HMODULE module) {
+  ASSERT_NE(module, nullptr);
+  EXPECT_TRUE(moduleDataPointsAtText(module, "The email was succefully sent"));
+  EXPECT_TRUE(moduleDataPointsAtText(module, "Failed to sent the email"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "The email was successfully sent"));
+  EXPECT_FALSE(moduleDataPointsAtText(module, "Failed to send the email"));
 }
 
 }  // namespace QXSOUNDTEST

@@ -15,6 +15,7 @@
 #include "sound/openal/eax_al.h"
 #include "sound/openal/listener_al.h"
 #include "sound/openal/source_al.h"
+#include "sound/dsound/test_slot_table.h"
 #include "sound/openal/test_support_al.h"
 
 using namespace QXSOUND;
@@ -287,6 +288,17 @@ TEST_F(DriverAL, ABufferASourceHoldsIsNotReloaded) {
   EXPECT_TRUE(Driver->loadWaveFile(b.get(), fixture("tone_s8.wav").c_str()));
   EXPECT_TRUE(b->isStereo());
   EXPECT_EQ(b->getName(), "tone_s8");
+}
+
+}  // namespace
+
+namespace {
+
+// The operations the OpenAL classes add come after their interface's
+// destructor.
+TEST(SlotsAL, OpenALAdditionsFollowTheInterfaces) {
+  EXPECT_EQ(slotOf(&CSoundDriverAL::init), Slot::RemoveSource + 1);
+  EXPECT_EQ(slotOf(&CBufferAL::setName), Slot::BufferDeleting + 1);
 }
 
 }  // namespace
