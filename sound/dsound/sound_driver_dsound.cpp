@@ -238,6 +238,11 @@ uint32_t CSoundDriverDSound::getSourceCount() {
   return uint32_t(_Sources.size());
 }
 
+uint32_t CSoundDriverDSound::tickCount() {
+  QXMISC::CScopedLock lock(_SourcesLock);
+  return _Ticks;
+}
+
 void CSoundDriverDSound::setMasterVolume(float gain) {
   if (!_PrimaryBuffer) return;
   if (FAILED(_PrimaryBuffer->SetVolume(gainToVolume(gain)))) qxDebug("Failed to set the volume");

@@ -70,6 +70,8 @@ class CSoundDriverDSound : public ISoundDriver {
   void onTimerTick();
 
   uint32_t getSourceCount();
+  // Timer ticks run so far.
+  uint32_t tickCount();
   const DSCAPS& caps() const { return _Caps; }
   IDirectSound* device() const { return _DirectSound; }
   uint32_t getTimerPeriod() const { return _TimerPeriod; }
