@@ -51,6 +51,23 @@ class CapturedSound : public ::testing::Test {
   static void playFor(double ms) { Clock->waitPlayed(ms); }
   // Milliseconds the mixer has played so far.
   static double mixMs() { return Clock->ms(); }
+  // When a command was given, in seconds of mix time: before and after the
+  // call (which may wait for the timer's tick).
+  struct CMoment {
+    double Before, After;
+  };
+  static CMoment at(const std::function<void()>& command) {
+    double before = mixMs() / 1000.0;
+    command();
+    return CMoment{before, mixMs() / 1000.0};
+  }
+  // What was heard from one command to another lies between what was surely
+  // played between them and what may have been, give or take the analysis
+  // windows and the write cursor's lead.
+  static void spanBetween(CChecks& c, const std::string& what, double heard, const CMoment& from,
+                          const CMoment& to) {
+    c.between(what, heard, to.Before - from.After - 0.03, to.After - from.Before + 0.03);
+  }
   void SetUp() override {
     if (!Capture.active()) GTEST_SKIP() << "not recording (run through tools/audio_capture_run)";
   }
@@ -80,11 +97,17 @@ class CapturedSound : public ::testing::Test {
     scene();
     playFor(tailMs);
     double mixed = (mixMs() - start) / 1000.0 + 0.3;  // and what is on its way
+    // Every scene ends in silence: the recording is complete once it holds
+    // all that was mixed and ends in a quarter second of silence.
+    auto silentEnd = [](const CSamples& l) {
+      size_t n = CCapture::Rate / 4;
+      return l.size() >= n && rms(l, l.size() - n, l.size()) < 1e-4;
+    };
     CSamples l, r;
     for (int i = 0; i < 200; ++i) {
       Capture.read(from, Capture.frames(), l, r);
       spliceDropouts(l);
-      if (double(l.size()) >= mixed * CCapture::Rate) break;
+      if (double(l.size()) >= mixed * CCapture::Rate && silentEnd(l)) break;
       sleepMs(50);
     }
     return l;
@@ -135,16 +158,14 @@ TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
   auto b = load(toneFile("qx_loop441.wav", 441, 0.5, 0, 44));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
-    double played = 0;
+    CMoment start{}, end{};
     CSamples l = hear(c, [&] {
-      double t0 = mixMs();
-      s->play();
+      start = at([&] { s->play(); });
       playFor(1600);
-      s->stop();
-      played = (mixMs() - t0) / 1000.0;
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("loop length (s)", span.seconds(), played, 0.05);
+    spanBetween(c, "loop length (s)", span.seconds(), start, end);
     if (span.seconds() < 0.5) return;
     size_t from = span.First + 4800, to = span.Last - 4800;
     c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.1)), 0, 0);
@@ -157,19 +178,17 @@ TEST_F(CapturedSound, StopFadesOutThenStaysSilent) {
   auto b = load(toneFile("qx_loop441b.wav", 441, 0.8, 0, 441));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
-    double played = 0;
+    CMoment start{}, end{};
     CSamples l = hear(
         c, [&] {
-          double t0 = mixMs();
-          s->play();
+          start = at([&] { s->play(); });
           playFor(800);
-          s->stop();
-          played = (mixMs() - t0) / 1000.0;
+          end = at([&] { s->stop(); });
           c.holds("stopped at once", s->isStopped());
         },
         1500);
     CSpan span = activeSpan(l, 0.01);
-    c.within("tone length (s)", span.seconds(), played, 0.05);
+    spanBetween(c, "tone length (s)", span.seconds(), start, end);
     if (span.empty() || l.size() < span.Last + 48000) {
       c.holds("a second of recording after the tone", false);
       return;
@@ -186,24 +205,21 @@ TEST_F(CapturedSound, PauseThenPlayResumes) {
   auto b = load(toneFile("qx_loop441c.wav", 441, 0.5, 0, 441));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
-    double whole = 0, gap = 0;
+    CMoment start{}, paused{}, resumed{}, end{};
     CSamples l = hear(c, [&] {
-      double t0 = mixMs();
-      s->play();
+      start = at([&] { s->play(); });
       playFor(600);
-      s->pause();
-      double t1 = mixMs();
+      paused = at([&] { s->pause(); });
       c.holds("paused", s->isPaused());
       playFor(600);
-      s->play();
-      gap = (mixMs() - t1) / 1000.0;
+      resumed = at([&] { s->play(); });
       playFor(600);
-      s->stop();
-      whole = (mixMs() - t0) / 1000.0;
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("from first note to last (s)", span.seconds(), whole, 0.06);
-    c.within("gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, gap, 0.06);
+    spanBetween(c, "from first note to last (s)", span.seconds(), start, end);
+    // Counted in 10 ms windows, the fade's among them.
+    spanBetween(c, "gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, paused, resumed);
   }), "");
 }
 
@@ -212,20 +228,18 @@ TEST_F(CapturedSound, BufferSwitchWhilePlayingChangesToneWithoutGap) {
   auto high = load(toneFile("qx_loop660.wav", 660, 0.5, 0, 660));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(low.get(), true);
-    double played = 0;
+    CMoment start{}, end{};
     CSamples l = hear(c, [&] {
-      double t0 = mixMs();
-      s->play();
+      start = at([&] { s->play(); });
       playFor(800);
       s->setBuffer(high.get());
       s->play();
       c.holds("the switched buffer is current", s->getBuffer() == high.get());
       playFor(800);
-      s->stop();
-      played = (mixMs() - t0) / 1000.0;
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("length (s)", span.seconds(), played, 0.06);
+    spanBetween(c, "length (s)", span.seconds(), start, end);
     if (span.seconds() < 1.0) return;
     size_t q = (span.Last - span.First) / 4;
     c.within("frequency before", zeroCrossingFrequency(l, span.First + q / 4, span.First + q), 440.0, 5.0);

@@ -348,6 +348,10 @@ class CChecks {
   void above(const std::string& what, double actual, double limit) {
     if (!(actual > limit)) add(what + ": " + std::to_string(actual) + ", expected above " + std::to_string(limit));
   }
+  void between(const std::string& what, double actual, double low, double high) {
+    if (!(actual >= low && actual <= high))
+      add(what + ": " + std::to_string(actual) + ", expected " + std::to_string(low) + " to " + std::to_string(high));
+  }
   void holds(const std::string& what, bool ok) {
     if (!ok) add(what);
   }
