@@ -54,7 +54,8 @@ class ISoundDriver {
   virtual IListener* createListener() = 0;                              // slot 1
   virtual uint32_t getMaxSources() = 0;                                 // slot 2
   virtual ISource* createSource() = 0;                                  // slot 3
-  // Slot 4: reads a RIFF WAVE file into the buffer.
+  // Slot 4: reads a RIFF WAVE file into the buffer; false, with a warning,
+  // while a source holds the buffer (BufferInUseWarning).
   virtual bool loadWaveFile(IBuffer* destination, const char* fileName) = 0;
   virtual void commit3DSettings() = 0;                                  // slot 5
   virtual void writeProfile(std::ostream& out) = 0;                     // slot 6

@@ -10,7 +10,9 @@
 //
 // Sample bytes are copied as they are, whatever the buffer's format (fades
 // read them as signed 16-bit); the ring's rate follows the buffer's frequency
-// times the pitch.  Distance attenuation is computed here from the listener
+// times the pitch, kept within the rates the device plays (a pitch of 0 or
+// below plays at the lowest).  A ring the device cannot give 3D control
+// plays in 2D: the 3D operations then only warn.  Distance attenuation is computed here from the listener
 // position and written as the ring's volume.
 //
 // Locks: the streaming members are guarded by _Lock (re-entrant); the driver
