@@ -3,8 +3,10 @@
 // again as a child.
 //
 // CReportDriver acts once on the first report window that becomes visible;
-// any window still open 5 s after that, or any later window, is dismissed
-// with Escape, so a test never leaves a window blocking.
+// any later window is dismissed with Escape, and so is a window still open
+// 20 s after it was acted on (counted as a rescue), so a test never leaves a
+// window blocking.  Tests judge the rescues, not the time the action took:
+// a loaded machine may take long to handle a click.
 #pragma once
 #include <windows.h>
 
@@ -82,6 +84,8 @@ class CReportDriver {
   int windowsSeen() const { return _Seen; }
   // GetTickCount() when the first window was acted on (0: not yet).
   DWORD firstActionAt() const { return _FirstActionAt; }
+  // Windows the watchdog had to dismiss after the action left them open.
+  int rescues() const { return _Rescues; }
   // Watches the windows of another process (a child) instead of this one's.
   void watchProcess(DWORD pid) { _Process = pid; }
 
@@ -101,7 +105,8 @@ class CReportDriver {
         }
         acted = w;
         actedAt = GetTickCount();
-      } else if (w && GetTickCount() - actedAt > 5000) {
+      } else if (w && GetTickCount() - actedAt > 20000) {
+        ++_Rescues;
         pressEscape(w);
         actedAt = GetTickCount();
       } else if (!w) {
@@ -114,7 +119,7 @@ class CReportDriver {
   std::function<void(HWND)> _Action;
   std::atomic<DWORD> _Process;
   std::atomic<bool> _Stop{false};
-  std::atomic<int> _Seen{0};
+  std::atomic<int> _Seen{0}, _Rescues{0};
   std::atomic<DWORD> _FirstActionAt{0};
   std::thread _Thread;
 };

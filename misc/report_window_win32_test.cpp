@@ -66,10 +66,9 @@ TEST(ReportWindow, Answers) {
     });
     bool ignore = false;
     EXPECT_EQ(show("answers", "", true, 2, true, 2, true, ignore), c.Answer) << (c.Press ? c.Press : "Escape");
-    // The watchdog would close the window 5 s after the action; the first
-    // window of a fresh desktop may take seconds to appear, so time from the action.
+    // The action closed the window, not the driver's watchdog.
     ASSERT_NE(driver.firstActionAt(), 0u);
-    EXPECT_LT(GetTickCount() - driver.firstActionAt(), 4000u) << "the window was closed by the watchdog";
+    EXPECT_EQ(driver.rescues(), 0) << "the window was closed by the watchdog";
     EXPECT_EQ(driver.windowsSeen(), 1);
     EXPECT_FALSE(ignore);
   }
@@ -209,13 +208,13 @@ TEST(ReportWindow, SendReportCallsTheSender) {
       pressButton(w, "Send report");
       // The mail's message box, owned by the report window.
       HWND box = nullptr;
-      for (int i = 0; i < 500 && !box; ++i, Sleep(10)) box = findTopWindow(GetCurrentProcessId(), "#32770", "email");
+      for (int i = 0; i < 2000 && !box; ++i, Sleep(10)) box = findTopWindow(GetCurrentProcessId(), "#32770", "email");
       if (box) {
         HWND text = FindWindowExA(box, nullptr, "Static", c.Text);
         boxText = text ? windowText(text) : "";
         enabledAfter = IsWindowEnabled(childControl(w, "Button", "Send report"));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 500 && findTopWindow(GetCurrentProcessId(), "#32770", "email"); ++i) Sleep(10);
+        for (int i = 0; i < 2000 && findTopWindow(GetCurrentProcessId(), "#32770", "email"); ++i) Sleep(10);
       }
       pressButton(w, "Ignore");
     });
@@ -289,11 +288,11 @@ TEST(ReportWindow, ANestedReportHasItsOwnWindow) {
   CReportDriver driver([&](HWND outer) {
     PostMessageA(helper, NestedReportMessage, 0, 0);
     HWND io[2] = {outer, nullptr};
-    for (int i = 0; i < 500 && !io[1]; ++i, Sleep(10)) EnumWindows(findOtherReport, reinterpret_cast<LPARAM>(io));
+    for (int i = 0; i < 2000 && !io[1]; ++i, Sleep(10)) EnumWindows(findOtherReport, reinterpret_cast<LPARAM>(io));
     if (!io[1]) return;
     innerTitle = windowText(io[1]);
     pressButton(io[1], "Debug");
-    for (int i = 0; i < 500 && IsWindow(io[1]); ++i) Sleep(10);
+    for (int i = 0; i < 2000 && IsWindow(io[1]); ++i) Sleep(10);
     outerStillOpen = IsWindowVisible(outer) != 0;
     pressButton(outer, "Quit");
   });

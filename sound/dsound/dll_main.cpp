@@ -5,6 +5,13 @@
 #include <ostream>
 
 #include "sound/dsound/sound_driver_dsound.h"
+#include "sound/dsound/sound_report_texts.h"
+
+// The report window of this library says "succefully sent" and "Failed to
+// sent" (set when the library is loaded).
+namespace {
+[[maybe_unused]] const bool MailTexts = QXSOUND::useSoundReportTexts();
+}
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 // qxdriver_dsound_r.dll as the engine sees it: loaded by file name through
-// the host, its undecorated exports, every interface called by slot across
-// the boundary, the profile export, and the factory's exception caught here.
+// the host, its undecorated exports, every operation called through its
+// numbered slot across the boundary, the profile export, the factory's
+// exception caught here, and the report window's texts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "host/driver_library.h"
 #include "sound/dsound/sound_driver.h"
 #include "sound/dsound/test_audio.h"
+#include "sound/dsound/test_module_texts_win32.h"
+#include "sound/dsound/test_slot_table.h"
 
 using namespace QXSOUND;
 using namespace QXSOUNDTEST;
@@ -53,68 +56,31 @@ TEST_F(DSoundLibrary, FactoryWithoutAudioDeviceThrowsToTheEngine) {
   EXPECT_EQ(out.str(), "") << "the failed driver is not left registered";
 }
 
-TEST_F(DSoundLibrary, EveryInterfaceWorksThroughItsSlots) {
+// The driver's view of a playing source: the profile counts it.
+bool driverCountsPlayingSource(ISoundDriver& d, ISource&) {
+  std::ostringstream out;
+  d.writeProfile(out);
+  return out.str().find("src --- 1\n") != std::string::npos;
+}
+
+TEST_F(DSoundLibrary, EveryOperationAnswersThroughItsNumberedSlot) {
   if (noDeviceRun()) GTEST_SKIP() << "needs an audio device";
-  std::unique_ptr<ISoundDriver> driver(Lib.create<ISoundDriver>("QXSOUND_createISoundDriverInstance"));
+  ISoundDriver* driver = Lib.create<ISoundDriver>("QXSOUND_createISoundDriverInstance");
   ASSERT_TRUE(driver);
   EXPECT_EQ(Lib.create<ISoundDriver>("QXSOUND_createISoundDriverInstance"), nullptr)
       << "one factory call per process";
-
-  IListener* listener = driver->createListener();
-  ASSERT_TRUE(listener);
-  EXPECT_EQ(driver->createListener(), listener);
-  listener->setPos(CVector3f(1, 2, 3));
-  listener->setOrientation(CVector3f(0, 1, 0), CVector3f(0, 0, 1));
-  listener->setRolloffFactor(1);
-  listener->setGain(0.5f);
-  driver->commit3DSettings();
-  EXPECT_EQ(listener->getPos(), CVector3f(1, 2, 3));
-  EXPECT_NEAR(listener->getGain(), 0.5f, 0.01f);
-  listener->setGain(1.0f);
-  EXPECT_EQ(driver->getMaxSources(), 32u);
-
-  std::unique_ptr<IBuffer> buffer(driver->createBuffer());
-  std::string path = toneFile("qx_dll_tone.wav", 440, 0.3, 0.5);
-  ASSERT_TRUE(driver->loadWaveFile(buffer.get(), path.c_str()));
-  EXPECT_EQ(buffer->getName(), "qx_dll_tone");
-  EXPECT_NEAR(buffer->getDuration(), 500.0f, 0.1f);
-  EXPECT_FALSE(buffer->isStereo());
-  EXPECT_THROW(buffer->reservedOperationA(), ESoundDriverNotSupp);
-
-  std::unique_ptr<ISource> source(driver->createSource());
-  source->setUserValue(42);
-  source->setPos(CVector3f(1, 2.5f, 3));
-  source->setMinMaxDistances(1, 50);
-  source->setGain(0.8f);
-  source->setPitch(1.0f);
-  source->setBuffer(buffer.get());
-  source->play();
-  EXPECT_TRUE(source->isPlaying());
-  EXPECT_EQ(source->getBuffer(), buffer.get());
-  sleepMs(300);
-  source->update();
-  EXPECT_GT(source->getTime(), 0u);
-  EXPECT_FLOAT_EQ(source->getGain(), 0.8f);
-  float mn, mx;
-  source->getMinMaxDistances(mn, mx);
-  driver->commit3DSettings();
-  source->getMinMaxDistances(mn, mx);
-  EXPECT_FLOAT_EQ(mx, 50.0f);
-  source->stop();
-  EXPECT_TRUE(source->isStopped());
-
-  std::ostringstream out;
-  Profile(out);
-  EXPECT_NE(out.str().find("buffer size: 65536\ncopy size: 16384\nswap size: 32768\n"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("src --- 0\n"), std::string::npos);
-
-  source.reset();
-  buffer.reset();
-  delete listener;
-  driver.reset();
+  CLibraryAnswers answers = {true, "buffer size: 65536\ncopy size: 16384\nswap size: 32768\n", false, false,
+                             &driverCountsPlayingSource};
+  checkSlotsThroughLibrary(driver, toneFile("qx_dll_tone.wav", 440, 0.3, 0.5), "qx_dll_tone", answers);
   std::ostringstream after;
   Profile(after);
-  EXPECT_EQ(after.str(), "") << "no driver, no report";
+  EXPECT_EQ(after.str(), "") << "the driver was deleted through its slot";
+}
+
+// The report window of the library shows the sound libraries' own e-mail
+// texts: the library's text variables point at them once it is loaded.
+TEST_F(DSoundLibrary, ReportWindowShowsTheSoundLibrariesMailTexts) {
+  expectSoundMailTexts(GetModuleHandleA("qxdriver_dsound_r.dll"));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ CDSoundPlatform realPlatform() {
   p.createDevice = &DirectSoundCreate;
   p.enumerateDevices = &DirectSoundEnumerateA;
   p.setTimer = &timeSetEvent;
+  p.killTimer = &timeKillEvent;
+  p.beginPeriod = &timeBeginPeriod;
+  p.endPeriod = &timeEndPeriod;
   return p;
 }
 CDSoundPlatform Platform = realPlatform();

@@ -1,8 +1,9 @@
 // The one seam between the DirectSound driver and the platform: the functions
-// that create the device, enumerate devices and start the update timer.  They
-// default to dsound.dll and winmm.dll; a test replaces them to hand in a
-// stand-in device object (any object implementing IDirectSound and the buffer
-// interfaces the driver uses) or a timer that will not start.
+// that create the device, enumerate devices, raise and give back the timer
+// resolution and start and kill the update timer.  They default to dsound.dll
+// and winmm.dll; a test replaces them to hand in a stand-in device object (any
+// object implementing IDirectSound and the buffer interfaces the driver uses)
+// or a timer of its own.
 #pragma once
 #include "sound/dsound/dsound_include.h"
 
@@ -13,6 +14,9 @@ struct CDSoundPlatform {
   HRESULT(WINAPI* enumerateDevices)(LPDSENUMCALLBACKA callback, LPVOID context);
   MMRESULT(WINAPI* setTimer)(UINT delay, UINT resolution, LPTIMECALLBACK callback,
                              DWORD_PTR user, UINT flags);
+  MMRESULT(WINAPI* killTimer)(UINT id);
+  MMRESULT(WINAPI* beginPeriod)(UINT period);
+  MMRESULT(WINAPI* endPeriod)(UINT period);
 };
 
 // The functions in use (process-wide; change only while no driver exists).

@@ -40,6 +40,11 @@ namespace QXSOUND {
 
 const uint32_t SoundInterfaceVersion = 3;
 
+// Both drivers refuse to load new data into a buffer a source holds (the
+// source keeps playing the old data): loadWaveFile answers false after this
+// warning.
+const char* const BufferInUseWarning = "Cannot load a wave file into a buffer a source uses";
+
 class ISoundDriver {
  public:
   ISoundDriver(const ISoundDriver&) = delete;
@@ -49,7 +54,8 @@ class ISoundDriver {
   virtual IListener* createListener() = 0;                              // slot 1
   virtual uint32_t getMaxSources() = 0;                                 // slot 2
   virtual ISource* createSource() = 0;                                  // slot 3
-  // Slot 4: reads a RIFF WAVE file into the buffer.
+  // Slot 4: reads a RIFF WAVE file into the buffer; false, with a warning,
+  // while a source holds the buffer (BufferInUseWarning).
   virtual bool loadWaveFile(IBuffer* destination, const char* fileName) = 0;
   virtual void commit3DSettings() = 0;                                  // slot 5
   virtual void writeProfile(std::ostream& out) = 0;                     // slot 6

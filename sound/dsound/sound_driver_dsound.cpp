@@ -145,7 +145,8 @@ bool CSoundDriverDSound::init(HWND window) {
   TIMECAPS tc;
   UINT period = MinTimerResolution;
   if (timeGetDevCaps(&tc, sizeof tc) == TIMERR_NOERROR && tc.wPeriodMin > period) period = tc.wPeriodMin;
-  timeBeginPeriod(period);
+  // Given back by the destructor, whether the timer starts or not.
+  platform.beginPeriod(period);
   _TimerPeriod = period;
 
   // Killing the timer waits for a tick in progress.
@@ -198,7 +199,21 @@ ISource* CSoundDriverDSound::createSource() {
 bool CSoundDriverDSound::loadWaveFile(IBuffer* destination, const char* fileName) {
   CBufferDSound* buffer = dynamic_cast<CBufferDSound*>(destination);
   if (!buffer) throw ESoundDriver("Not a DirectSound buffer");
+  // The timer copies from the data of every buffer a source holds: replacing
+  // it under the source would free what the copy reads.  Refused, as OpenAL
+  // refuses new data for a buffer attached to a source.
+  if (isBufferInUse(buffer)) {
+    qxWarning("%s", BufferInUseWarning);
+    return false;
+  }
   return buffer->readWaveFile(fileName);
+}
+
+bool CSoundDriverDSound::isBufferInUse(const IBuffer* buffer) {
+  QXMISC::CScopedLock lock(_SourcesLock);
+  for (CSourceDSound* s : _Sources)
+    if (s->uses(buffer)) return true;
+  return false;
 }
 
 void CSoundDriverDSound::commit3DSettings() {
@@ -221,6 +236,11 @@ void CSoundDriverDSound::removeSource(ISource* source) {
 uint32_t CSoundDriverDSound::getSourceCount() {
   QXMISC::CScopedLock lock(_SourcesLock);
   return uint32_t(_Sources.size());
+}
+
+uint32_t CSoundDriverDSound::tickCount() {
+  QXMISC::CScopedLock lock(_SourcesLock);
+  return _Ticks;
 }
 
 void CSoundDriverDSound::setMasterVolume(float gain) {
@@ -305,11 +325,10 @@ void CSoundDriverDSound::writeProfile(std::ostream& out) {
 
 CSoundDriverDSound::~CSoundDriverDSound() {
   qxDebug("Destroying DirectSound driver");
-  if (_TimerId) {
-    timeKillEvent(_TimerId);
-    timeEndPeriod(_TimerPeriod);
-    _TimerId = 0;
-  }
+  if (_TimerId) dsoundPlatform().killTimer(_TimerId);
+  _TimerId = 0;
+  if (_TimerPeriod) dsoundPlatform().endPeriod(_TimerPeriod);
+  _TimerPeriod = 0;
   {
     // Waits for a tick in progress; later ticks see _Releasing.
     QXMISC::CScopedLock lock(_SourcesLock);

@@ -56,6 +56,9 @@ class CSoundDriverDSound : public ISoundDriver {
   ~CSoundDriverDSound() override;
   void removeBuffer(IBuffer*) override {}
   void removeSource(ISource* source) override;
+  // True when a source of the set plays `buffer` or holds it as its next one
+  // (loadWaveFile then refuses to replace its data).
+  bool isBufferInUse(const IBuffer* buffer);
   // Opens the device for `window`; true, or throws ESoundDriver.
   virtual bool init(HWND window);
 
@@ -67,6 +70,8 @@ class CSoundDriverDSound : public ISoundDriver {
   void onTimerTick();
 
   uint32_t getSourceCount();
+  // Timer ticks run so far.
+  uint32_t tickCount();
   const DSCAPS& caps() const { return _Caps; }
   IDirectSound* device() const { return _DirectSound; }
   uint32_t getTimerPeriod() const { return _TimerPeriod; }

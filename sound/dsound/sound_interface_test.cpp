@@ -1,9 +1,14 @@
 // The defaults the sound interfaces keep themselves: the source's buffer and
 // user value, the default time, the reserved buffer operations, and the
-// exception kinds with their texts.
+// exception kinds with their texts; the fixed slot of every operation, and of
+// the DirectSound classes' own additions behind them.
 #include <gtest/gtest.h>
 
-#include "sound/dsound/sound_driver.h"
+#include "sound/dsound/buffer_dsound.h"
+#include "sound/dsound/listener_dsound.h"
+#include "sound/dsound/sound_driver_dsound.h"
+#include "sound/dsound/source_dsound.h"
+#include "sound/dsound/test_slot_table.h"
 
 using namespace QXSOUND;
 
@@ -93,6 +98,20 @@ TEST(SoundInterface, ExceptionKindsCarryTheirTexts) {
     EXPECT_STREQ(c.E.what(), c.Text);
     EXPECT_NE(dynamic_cast<const ESoundDriver*>(&c.E), nullptr);
   }
+}
+
+TEST(SoundInterface, EveryOperationSitsInItsFixedSlot) { QXSOUNDTEST::slotsOfTheHeaders(); }
+
+// The operations each DirectSound class adds come after its interface's
+// destructor.
+TEST(SoundInterface, DirectSoundAdditionsFollowTheInterfaces) {
+  using QXSOUNDTEST::slotOf;
+  EXPECT_EQ(slotOf(&CSoundDriverDSound::init), QXSOUNDTEST::Slot::RemoveSource + 1);
+  EXPECT_EQ(slotOf(&CSourceDSound::isPaused), QXSOUNDTEST::Slot::SourceDeleting + 1);
+  EXPECT_EQ(slotOf(&CSourceDSound::updateStream), QXSOUNDTEST::Slot::SourceDeleting + 2);
+  EXPECT_EQ(slotOf(&CBufferDSound::readWaveFile), QXSOUNDTEST::Slot::BufferDeleting + 1);
+  EXPECT_EQ(slotOf(&CBufferDSound::getData), QXSOUNDTEST::Slot::BufferDeleting + 2);
+  EXPECT_EQ(slotOf(&CListenerDSound::getRolloffFactor), QXSOUNDTEST::Slot::ListenerDeleting + 1);
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ CSourceDSound::CSourceDSound()
       _EndState(0),
       _Pitch(1.0f),
       _RingFrequency(StreamFrequency),
+      _MinFrequency(DSBFREQUENCY_MIN),
+      _MaxFrequency(DSBFREQUENCY_MAX),
       _Volume(0),
       _Gain(1.0f),
       _Alpha(0.0) {}
@@ -90,6 +92,10 @@ CSourceDSound::~CSourceDSound() {
 // ---------------------------------------------------------------- creation
 
 void CSourceDSound::createRing(IDirectSound* device, const DSCAPS& caps) {
+  if (caps.dwMinSecondarySampleRate && caps.dwMinSecondarySampleRate <= caps.dwMaxSecondarySampleRate) {
+    _MinFrequency = caps.dwMinSecondarySampleRate;
+    _MaxFrequency = caps.dwMaxSecondarySampleRate;
+  }
   WAVEFORMATEX format;
   std::memset(&format, 0, sizeof format);
   format.wFormatTag = WAVE_FORMAT_PCM;
@@ -114,8 +120,10 @@ void CSourceDSound::createRing(IDirectSound* device, const DSCAPS& caps) {
     desc.dwFlags |= DSBCAPS_LOCSOFTWARE;
     desc.guid3DAlgorithm = DS3DALG_NO_VIRTUALIZATION;
   }
+  bool with3D = true;
   if (FAILED(device->CreateSoundBuffer(&desc, &_SecondaryBuffer, nullptr)) || !_SecondaryBuffer) {
     qxWarning("Source: Failed to create a buffer with 3D capabilities.");
+    with3D = false;
     desc.dwFlags = common | (caps.dwFreeHwMixingStreamingBuffers > 0 ? DSBCAPS_LOCHARDWARE : DSBCAPS_LOCSOFTWARE);
     desc.guid3DAlgorithm = GUID_NULL;
     _SecondaryBuffer = nullptr;
@@ -132,8 +140,11 @@ void CSourceDSound::createRing(IDirectSound* device, const DSCAPS& caps) {
   if (p1) std::memset(p1, 0, l1);
   if (p2) std::memset(p2, 0, l2);
   _SecondaryBuffer->Unlock(p1, l1, p2, l2);
-  if (FAILED(_SecondaryBuffer->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&_3DBuffer))) ||
-      !_3DBuffer) {
+  // A 2D ring has no 3D interface: the source then plays without one and its
+  // 3D operations only warn.
+  if (with3D &&
+      (FAILED(_SecondaryBuffer->QueryInterface(IID_IDirectSound3DBuffer, reinterpret_cast<void**>(&_3DBuffer))) ||
+       !_3DBuffer)) {
     _3DBuffer = nullptr;
     throw ESoundDriver("Failed to allocate the DirectSound 3D buffer");
   }
@@ -382,6 +393,8 @@ void CSourceDSound::fadeOut() {
   _SilenceBytes = r.remaining();
   r.zero(r.remaining());
   _ReadPos += faded;
+  // A looping sound's fade may have run over the loop point.
+  if (_Looping && _BufferSize >= 2 && _ReadPos >= _BufferSize) _ReadPos %= (_BufferSize & ~1u);
   _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
   _WritePos = (w + r.total()) % RingSize;
   _FillState = Draining;
@@ -479,6 +492,11 @@ bool CSourceDSound::updateStream() {
 
 // ---------------------------------------------------------------- control
 
+bool CSourceDSound::uses(const IBuffer* b) const {
+  QXMISC::CScopedLock lock(_Lock);
+  return b && (_Buffer == b || _NextBuffer == b);
+}
+
 void CSourceDSound::setBuffer(IBuffer* buffer) {
   QXMISC::CScopedLock lock(_Lock);
   if (!buffer) {
@@ -551,9 +569,16 @@ void CSourceDSound::setPitch(float pitch) {
   TSampleFormat f;
   uint32_t freq;
   b->getFormat(f, freq);
-  double ringFreq = double(freq) * double(pitch);
-  _RingFrequency = ringFreq > 0 && ringFreq < 4e9 ? uint32_t(ringFreq) : 0;
-  if (FAILED(_SecondaryBuffer->SetFrequency(_RingFrequency))) qxWarning("SetFrequency failed");
+  // The nearest rate the device plays: a pitch of 0 or below would ask for
+  // 0, which the device reads as "the ring's own rate".  A rate the device
+  // refuses is not kept, so getTime counts at the rate really played.
+  double ringFreq = std::trunc(double(freq) * double(pitch));
+  ringFreq = std::min(double(_MaxFrequency), std::max(double(_MinFrequency), ringFreq));
+  uint32_t rate = uint32_t(ringFreq);
+  if (FAILED(_SecondaryBuffer->SetFrequency(rate)))
+    qxWarning("SetFrequency failed");
+  else
+    _RingFrequency = rate;
 }
 
 float CSourceDSound::getPitch() const {

@@ -10,7 +10,9 @@
 //
 // Sample bytes are copied as they are, whatever the buffer's format (fades
 // read them as signed 16-bit); the ring's rate follows the buffer's frequency
-// times the pitch.  Distance attenuation is computed here from the listener
+// times the pitch, kept within the rates the device plays (a pitch of 0 or
+// below plays at the lowest).  A ring the device cannot give 3D control
+// plays in 2D: the 3D operations then only warn.  Distance attenuation is computed here from the listener
 // position and written as the ring's volume.
 //
 // Locks: the streaming members are guarded by _Lock (re-entrant); the driver
@@ -68,7 +70,8 @@ class CSourceDSound : public ISource {
   // One refill step; true when it wrote into the ring.
   virtual bool updateStream();
 
-  // Driver use: builds the ring on `device` (throws ESoundDriver).
+  // Driver use: builds the ring on `device` (throws ESoundDriver); the caps
+  // give the rates the ring may play at.
   void createRing(IDirectSound* device, const DSCAPS& caps);
   // Driver use: stops and releases the ring and its 3D interface, forgets the
   // current buffer.
@@ -87,6 +90,8 @@ class CSourceDSound : public ISource {
   uint32_t ringFrequency() const { return _RingFrequency; }
   IDirectSoundBuffer* ring() const { return _SecondaryBuffer; }
   IBuffer* nextBuffer() const { return _NextBuffer; }
+  // True when `b` is the buffer playing or the one set to play next.
+  bool uses(const IBuffer* b) const;
   // True when the ring has room for a refill step (or there is no ring).
   bool needsUpdate();
 
@@ -125,6 +130,7 @@ class CSourceDSound : public ISource {
   uint32_t _EndState;
   float _Pitch;
   uint32_t _RingFrequency;
+  uint32_t _MinFrequency, _MaxFrequency;  // the rates the device plays
   int32_t _Volume;
   float _Gain;
   double _Alpha;

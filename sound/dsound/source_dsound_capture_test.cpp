@@ -2,6 +2,12 @@
 // sink (run through tools/audio_capture_run): tone and level, seamless loops,
 // fade-out and silence after stop, pause and resume, buffer switch, pitch,
 // distance attenuation and 16 sources at once.
+//
+// Scenes are timed by what the mixer played (the cursor of a ring that
+// plays silence all along), not by the wall clock, and lengths are judged
+// against what was played between the commands; the silences the sound
+// server inserts when the machine is too busy to feed it are cut out of the
+// recording first.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,10 +38,35 @@ class CapturedSound : public ::testing::Test {
     Listener->setOrientation(CVector3f(0, 1, 0), CVector3f(0, 0, 1));
     Listener->setRolloffFactor(1.0f);
     Driver->commit3DSettings();
+    ClockSource.reset(static_cast<CSourceDSound*>(Driver->createSource()));
+    Clock.reset(new CRingClock<IDirectSoundBuffer>(ClockSource->ring()));
   }
   static void TearDownTestSuite() {
+    Clock.reset();
+    ClockSource.reset();
     Listener.reset();
     Driver.reset();
+  }
+  // Lets the mixer play `ms` milliseconds.
+  static void playFor(double ms) { Clock->waitPlayed(ms); }
+  // Milliseconds the mixer has played so far.
+  static double mixMs() { return Clock->ms(); }
+  // When a command was given, in seconds of mix time: before and after the
+  // call (which may wait for the timer's tick).
+  struct CMoment {
+    double Before, After;
+  };
+  static CMoment at(const std::function<void()>& command) {
+    double before = mixMs() / 1000.0;
+    command();
+    return CMoment{before, mixMs() / 1000.0};
+  }
+  // What was heard from one command to another lies between what was surely
+  // played between them and what may have been, give or take the analysis
+  // windows and the write cursor's lead.
+  static void spanBetween(CChecks& c, const std::string& what, double heard, const CMoment& from,
+                          const CMoment& to) {
+    c.between(what, heard, to.Before - from.After - 0.03, to.After - from.Before + 0.03);
   }
   void SetUp() override {
     if (!Capture.active()) GTEST_SKIP() << "not recording (run through tools/audio_capture_run)";
@@ -56,26 +87,48 @@ class CapturedSound : public ::testing::Test {
     Driver->commit3DSettings();
     return s;
   }
-  // Records the scene and `tailMs` after it; the left channel, without the
-  // silences the sound server inserted (at most two, or the attempt fails).
-  CSamples hear(CChecks& c, const std::function<void()>& scene, int tailMs = 700) {
+  // Records the scene and `tailMs` of mixing after it; the left channel,
+  // without the silences the sound server inserted.  Waits until the
+  // recording holds all that was mixed (it comes a little later, and longer
+  // by what the server inserted).
+  CSamples hear(CChecks&, const std::function<void()>& scene, double tailMs = 700) {
     uint64_t from = Capture.frames();
+    double start = mixMs();
     scene();
-    sleepMs(tailMs);
-    uint64_t to = Capture.frames();
+    playFor(tailMs);
+    double mixed = (mixMs() - start) / 1000.0 + 0.3;  // and what is on its way
+    // Every scene ends in silence: the recording is complete once it holds
+    // all that was mixed and ends in a quarter second of silence.
+    auto silentEnd = [](const CSamples& l) {
+      size_t n = CCapture::Rate / 4;
+      return l.size() >= n && rms(l, l.size() - n, l.size()) < 1e-4;
+    };
     CSamples l, r;
-    Capture.read(from, to, l, r);
-    c.below("short silences inserted by the sound server", double(spliceDropouts(l)), 3);
+    for (int i = 0; i < 200; ++i) {
+      Capture.read(from, Capture.frames(), l, r);
+      spliceDropouts(l);
+      if (double(l.size()) >= mixed * CCapture::Rate && silentEnd(l)) break;
+      sleepMs(50);
+    }
     return l;
+  }
+  // Waits (in mix time, at most `ms`) until the source reports stopped.
+  static bool stopsWithin(CSourceDSound& s, double ms) {
+    for (double end = mixMs() + ms; !s.isStopped() && mixMs() < end;) sleepMs(5);
+    return s.isStopped();
   }
 
   static CCapture Capture;
   static std::unique_ptr<CSoundDriverDSound> Driver;
   static std::unique_ptr<IListener> Listener;
+  static std::unique_ptr<CSourceDSound> ClockSource;
+  static std::unique_ptr<CRingClock<IDirectSoundBuffer>> Clock;
 };
 CCapture CapturedSound::Capture;
 std::unique_ptr<CSoundDriverDSound> CapturedSound::Driver;
 std::unique_ptr<IListener> CapturedSound::Listener;
+std::unique_ptr<CSourceDSound> CapturedSound::ClockSource;
+std::unique_ptr<CRingClock<IDirectSoundBuffer>> CapturedSound::Clock;
 
 // Expected largest sample step of a sine of this frequency and peak.
 double sineStep(double freq, double peak) { return 2 * Pi * freq / CCapture::Rate * peak; }
@@ -84,17 +137,19 @@ TEST_F(CapturedSound, OneShotToneHasItsFrequencyLevelAndLength) {
   auto b = load(toneFile("qx_tone440.wav", 440, 0.5, 1.0));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), false);
+    bool stopped = false;
     CSamples l = hear(c, [&] {
       s->play();
-      sleepMs(1300);
+      // Data, then at most a ring of silence, and a tick.
+      stopped = stopsWithin(*s, 1000 + 1500 + 300);
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("tone length (s)", span.seconds(), 1.0, 0.08);
+    c.within("tone length (s)", span.seconds(), 1.0, 0.03);
     if (span.seconds() < 0.5) return;
     size_t mid0 = span.First + 4800, mid1 = span.Last - 4800;
     c.within("frequency", zeroCrossingFrequency(l, mid0, mid1), 440.0, 440.0 * 0.01);
-    c.within("rms level", rms(l, mid0, mid1), 0.5 / std::sqrt(2.0) * CentreGain, 0.03);
-    c.holds("a one-shot source stops once its data has played", s->isStopped());
+    c.within("rms level", soundingRms(l, mid0, mid1), 0.5 / std::sqrt(2.0) * CentreGain, 0.03);
+    c.holds("a one-shot source stops once its data has played", stopped);
   }), "");
 }
 
@@ -103,13 +158,14 @@ TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
   auto b = load(toneFile("qx_loop441.wav", 441, 0.5, 0, 44));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
+    CMoment start{}, end{};
     CSamples l = hear(c, [&] {
-      s->play();
-      sleepMs(1600);
-      s->stop();
+      start = at([&] { s->play(); });
+      playFor(1600);
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.above("loop length (s)", span.seconds(), 1.4);
+    spanBetween(c, "loop length (s)", span.seconds(), start, end);
     if (span.seconds() < 0.5) return;
     size_t from = span.First + 4800, to = span.Last - 4800;
     c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.1)), 0, 0);
@@ -122,16 +178,17 @@ TEST_F(CapturedSound, StopFadesOutThenStaysSilent) {
   auto b = load(toneFile("qx_loop441b.wav", 441, 0.8, 0, 441));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
+    CMoment start{}, end{};
     CSamples l = hear(
         c, [&] {
-          s->play();
-          sleepMs(800);
-          s->stop();
+          start = at([&] { s->play(); });
+          playFor(800);
+          end = at([&] { s->stop(); });
           c.holds("stopped at once", s->isStopped());
         },
         1500);
     CSpan span = activeSpan(l, 0.01);
-    c.within("tone length (s)", span.seconds(), 0.8, 0.15);
+    spanBetween(c, "tone length (s)", span.seconds(), start, end);
     if (span.empty() || l.size() < span.Last + 48000) {
       c.holds("a second of recording after the tone", false);
       return;
@@ -148,19 +205,21 @@ TEST_F(CapturedSound, PauseThenPlayResumes) {
   auto b = load(toneFile("qx_loop441c.wav", 441, 0.5, 0, 441));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(b.get(), true);
+    CMoment start{}, paused{}, resumed{}, end{};
     CSamples l = hear(c, [&] {
-      s->play();
-      sleepMs(600);
-      s->pause();
+      start = at([&] { s->play(); });
+      playFor(600);
+      paused = at([&] { s->pause(); });
       c.holds("paused", s->isPaused());
-      sleepMs(600);
-      s->play();
-      sleepMs(600);
-      s->stop();
+      playFor(600);
+      resumed = at([&] { s->play(); });
+      playFor(600);
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("from first note to last (s)", span.seconds(), 1.8, 0.2);
-    c.within("gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, 0.6, 0.15);
+    spanBetween(c, "from first note to last (s)", span.seconds(), start, end);
+    // Counted in 10 ms windows, the fade's among them.
+    spanBetween(c, "gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, paused, resumed);
   }), "");
 }
 
@@ -169,17 +228,18 @@ TEST_F(CapturedSound, BufferSwitchWhilePlayingChangesToneWithoutGap) {
   auto high = load(toneFile("qx_loop660.wav", 660, 0.5, 0, 660));
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     auto s = source(low.get(), true);
+    CMoment start{}, end{};
     CSamples l = hear(c, [&] {
-      s->play();
-      sleepMs(800);
+      start = at([&] { s->play(); });
+      playFor(800);
       s->setBuffer(high.get());
       s->play();
       c.holds("the switched buffer is current", s->getBuffer() == high.get());
-      sleepMs(800);
-      s->stop();
+      playFor(800);
+      end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    c.within("length (s)", span.seconds(), 1.6, 0.2);
+    spanBetween(c, "length (s)", span.seconds(), start, end);
     if (span.seconds() < 1.0) return;
     size_t q = (span.Last - span.First) / 4;
     c.within("frequency before", zeroCrossingFrequency(l, span.First + q / 4, span.First + q), 440.0, 5.0);
@@ -196,7 +256,7 @@ TEST_F(CapturedSound, PitchScalesTheFrequency) {
     CSamples l = hear(c, [&] {
       s->play();
       c.within("getPitch", s->getPitch(), 1.5, 0.001);
-      sleepMs(800);
+      playFor(800);
       s->stop();
     });
     CSpan span = activeSpan(l, 0.02);
@@ -227,12 +287,12 @@ TEST_F(CapturedSound, VolumeFallsWithDistanceAsTheCurveSays) {
     Driver->commit3DSettings();
     CSamples l = hear(c, [&] {
       s->play();
-      sleepMs(600);
+      playFor(600);
       s->stop();
     });
     CSpan loud = activeSpan(l, 1e-5);
     if (loud.seconds() < 0.5) return 0.0;
-    return rms(l, loud.First + 4800, loud.First + 24000);
+    return soundingRms(l, loud.First + 4800, loud.First + 24000);
   };
   EXPECT_EQ(heardCleanly(3, [&](CChecks& c) {
     double reference = levelAt(c, 0.5f, 0.0);
@@ -253,7 +313,7 @@ TEST_F(CapturedSound, SixteenSourcesAreEachHeard) {
     for (auto& b : buffers) sources.push_back(source(b.get(), false));
     CSamples l = hear(c, [&] {
       for (auto& s : sources) s->play();
-      sleepMs(1500);
+      playFor(1500);
     });
     CSpan span = activeSpan(l, 0.01);
     c.above("length (s)", span.seconds(), 1.0);

@@ -1,7 +1,8 @@
 // 32 sources created, played, switched, paused, stopped and deleted from the
 // engine thread while the driver's timer refills them on its own thread, for
-// a bounded time: no deadlock, no crash, and no source lost from or left in
-// the driver's set.
+// a number of operations and of timer ticks: no deadlock, no crash, no source
+// lost from or left in the driver's set, and once all are stopped every ring
+// holds silence.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "sound/dsound/buffer_dsound.h"
+#include "sound/dsound/dsound_stats.h"
 #include "sound/dsound/sound_driver_dsound.h"
 #include "sound/dsound/source_dsound.h"
 #include "sound/dsound/test_audio.h"
@@ -37,13 +39,14 @@ TEST(SourceStress, ThirtyTwoSourcesChurnWhileTheTimerRefills) {
   for (auto& s : sources) s.reset(driver->createSource());
   ASSERT_EQ(driver->getSourceCount(), uint32_t(N));
 
-  // A watchdog: the engine loop must keep moving.
+  // A watchdog: the engine loop must keep moving (a deadlock stops it for
+  // good; 30 s is far more than a loaded machine keeps a thread waiting).
   std::atomic<int> progress(0);
   std::atomic<bool> finished(false), stalled(false);
   std::thread watchdog([&] {
     int last = -1;
     while (!finished) {
-      for (int i = 0; i < 50 && !finished; ++i) sleepMs(100);
+      for (int i = 0; i < 300 && !finished; ++i) sleepMs(100);
       if (!finished && progress == last) {
         stalled = true;
         return;
@@ -57,9 +60,11 @@ TEST(SourceStress, ThirtyTwoSourcesChurnWhileTheTimerRefills) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  // At least 2000 operations over at least 40 ticks of the timer (about 4 s
+  // on an idle machine, longer on a loaded one).
+  const uint32_t firstTick = driver->tickCount();
   int operations = 0;
-  while (std::chrono::steady_clock::now() < until && !stalled) {
+  while ((operations < 2000 || driver->tickCount() - firstTick < 40) && !stalled) {
     int k = int(next(N));
     ISource* s = sources[k].get();
     switch (next(7)) {
@@ -94,12 +99,32 @@ TEST(SourceStress, ThirtyTwoSourcesChurnWhileTheTimerRefills) {
   finished = true;
   watchdog.join();
   ASSERT_FALSE(stalled) << "the engine thread stopped moving (deadlock?)";
-  EXPECT_GT(operations, 500);
   EXPECT_EQ(driver->getSourceCount(), uint32_t(N)) << "every live source is in the set, and only those";
 
   // Everything still streams: stop all, and every ring drains to silence.
   for (auto& s : sources) s->stop();
   for (auto& s : sources) EXPECT_TRUE(s->isStopped());
+  // A full ring of silence written after each fade (timed by what the rings
+  // played: four turns at most).
+  CRingClock<IDirectSoundBuffer> clock(static_cast<CSourceDSound*>(sources[0].get())->ring());
+  auto allIdle = [&] {
+    for (auto& s : sources)
+      if (static_cast<CSourceDSound*>(s.get())->fillState() != CSourceDSound::Idle) return false;
+    return true;
+  };
+  for (int i = 0; i < 12000 && !allIdle() && clock.ms() < 4 * 1486.0; ++i) sleepMs(5);
+  ASSERT_TRUE(allIdle()) << "the rings did not drain";
+  for (auto& s : sources) {
+    IDirectSoundBuffer* ring = static_cast<CSourceDSound*>(s.get())->ring();
+    void *p1 = nullptr, *p2 = nullptr;
+    DWORD l1 = 0, l2 = 0;
+    ASSERT_TRUE(SUCCEEDED(ring->Lock(0, RingSize, &p1, &l1, &p2, &l2, 0)));
+    size_t loud = 0;
+    for (DWORD k = 0; k < l1; ++k) loud += static_cast<uint8_t*>(p1)[k] != 0;
+    ring->Unlock(p1, l1, p2, l2);
+    EXPECT_EQ(l1, RingSize);
+    EXPECT_EQ(loud, 0u) << "bytes of sound left in a stopped ring";
+  }
   std::ostringstream report;
   driver->writeProfile(report);
   EXPECT_EQ(report.str().find("update percentage: --- 0\n"), std::string::npos) << "the timer refilled\n" << report.str();

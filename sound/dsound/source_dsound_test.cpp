@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <memory>
 
 #include "misc/debug.h"
@@ -15,6 +17,7 @@
 #include "sound/dsound/source_dsound.h"
 #include "sound/dsound/test_audio.h"
 #include "sound/dsound/test_dsound_fake.h"
+#include "sound/dsound/test_log_capture.h"
 
 using namespace QXSOUND;
 using namespace QXSOUNDTEST;
@@ -242,26 +245,44 @@ TEST_F(SourceStreaming, RefillLockFailuresLeaveTheRingAndRetryLater) {
   EXPECT_EQ(s->writePos(), (before + CopySize) % RingSize);
 }
 
-TEST_F(SourceStreaming, StopWithAFailingLockThrowsAndReleasesTheLock) {
-  CSourceDSound* s = newSource(rampBuffer(60000, "qx_rampe.wav"), false);
-  CFakeBuffer* ring = ringOf(0);
-  s->play();
-  ring->FailLock = true;
-  try {
-    s->stop();
-    FAIL() << "no exception";
-  } catch (const ESoundDriver& e) {
-    EXPECT_STREQ(e.what(), "Failed to lock the DirectSound secondary buffer");
+// stop, pause and a switch write at the write cursor at once: a lock that
+// fails throws to the engine and leaves the source's lock free.
+TEST_F(SourceStreaming, ALockThatFailsInStopPauseOrSwitchThrowsAndReleasesTheLock) {
+  struct {
+    const char* Name;
+    std::function<void(CSourceDSound&, IBuffer&)> Act;
+  } cases[] = {
+      {"stop", [](CSourceDSound& s, IBuffer&) { s.stop(); }},
+      {"pause", [](CSourceDSound& s, IBuffer&) { s.pause(); }},
+      {"switch", [](CSourceDSound& s, IBuffer& next) {
+         s.setBuffer(&next);
+         s.play();
+       }},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    CBufferDSound* next = rampBuffer(1000, "qx_rampe2.wav");
+    CSourceDSound* s = newSource(rampBuffer(60000, "qx_rampe.wav"), false);
+    CFakeBuffer* ring = ringOf(0);
+    s->play();
+    ring->FailLock = true;
+    try {
+      c.Act(*s, *next);
+      ADD_FAILURE() << c.Name << ": no exception";
+    } catch (const ESoundDriver& e) {
+      EXPECT_STREQ(e.what(), "Failed to lock the DirectSound secondary buffer") << c.Name;
+    }
+    ring->FailLock = false;
+    // Another thread can take the source's lock again (the timer's tick).
+    bool done = false;
+    std::thread t([&] {
+      s->updateStream();
+      done = true;
+    });
+    t.join();
+    EXPECT_TRUE(done) << c.Name;
   }
-  ring->FailLock = false;
-  // Another thread can take the source's lock again (the timer's tick).
-  bool done = false;
-  std::thread t([&] {
-    s->updateStream();
-    done = true;
-  });
-  t.join();
-  EXPECT_TRUE(done);
 }
 
 TEST_F(SourceStreaming, TickRefillsEverySourceThatNeedsDataWhateverItsRank) {
@@ -358,6 +379,81 @@ TEST_F(SourceStreaming, PlayBeforeAnyListenerMeasuresFromTheOrigin) {
   s->setPos(CVector3f(0, 6, 0));
   s->play();
   EXPECT_EQ(ringOf(0)->Volume, -5000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SourceStreaming, PitchPlaysAtTheNearestRateTheDevicePlays) {
+  CSourceDSound* s = newSource(rampBuffer(40000, "qx_rampj.wav"), false);
+  CFakeBuffer* ring = ringOf(0);
+  s->play();
+  struct {
+    float Pitch;
+    uint32_t Rate;
+  } cases[] = {
+      {0.5f, 11025},
+      {0.0f, 100},      // 0 would be "the ring's own rate" to the device
+      {-2.0f, 100},
+      {100.0f, 200000},
+      {1.0f, 22050},
+  };
+  for (const auto& c : cases) {
+    s->setPitch(c.Pitch);
+    EXPECT_EQ(ring->Frequency, c.Rate) << c.Pitch;
+    EXPECT_EQ(s->ringFrequency(), c.Rate) << c.Pitch << ": getTime counts at the rate played";
+  }
+  // A rate the device refuses is not taken for the ring's.
+  s->setPitch(0.5f);
+  ring->FailFrequency = true;
+  s->setPitch(2.0f);
+  EXPECT_EQ(s->ringFrequency(), 11025u);
+  EXPECT_EQ(s->getTime(), uint32_t(uint64_t(s->readPos()) * 1000 / 11025));
+}
+
+TEST_F(SourceStreaming, AFadeOverTheLoopPointKeepsThePositionInTheData) {
+  const uint32_t n = 10000;
+  CSourceDSound* s = newSource(rampBuffer(n, "qx_rampk.wav"), true);
+  CFakeBuffer* ring = ringOf(0);
+  ring->setCursor(0);
+  s->play();
+  DWORD start = ring->WriteCursor;
+  // Ten samples before the loop point plays at the write cursor.
+  ring->setCursor(2 * (n - 10));
+  ASSERT_EQ(ringDistance(start, ring->WriteCursor) / 2, n - 10);
+  s->pause();
+  const uint32_t resumeAt = (n - 10 + FadeLength) % n;
+  EXPECT_EQ(s->readPos(), 2 * resumeAt);
+  EXPECT_LE(s->getTime(), uint32_t(uint64_t(2 * n) * 1000 / 22050));
+  ring->setCursor(2 * (n - 10) + 4000);
+  s->play();
+  EXPECT_EQ(ring->sample(ring->WriteCursor), rampSample(resumeAt)) << "resumed where the fade ended";
+}
+
+TEST_F(SourceStreaming, ABufferASourceHoldsIsNotReloaded) {
+  CBufferDSound* playing = rampBuffer(40000, "qx_rampl.wav");
+  CBufferDSound* next = rampBuffer(30000, "qx_rampm.wav");
+  std::string shorter = tempPath("qx_rampn.wav");
+  CWavSpec w;
+  w.Data = std::string(200, '\x11');
+  writeFile(shorter, wavImage(w));
+  CSourceDSound* s = newSource(playing, false);
+  s->play();
+  s->setBuffer(next);  // set, not yet played
+  CLogCapture warnings(QXMISC::WarningLog);
+  for (CBufferDSound* b : {playing, next}) {
+    uint32_t size = b->getSize();
+    EXPECT_FALSE(Driver->loadWaveFile(b, shorter.c_str()));
+    EXPECT_EQ(b->getSize(), size) << "the data the source copies from stays";
+  }
+  EXPECT_NE(warnings.text().find("Cannot load a wave file into a buffer a source uses"), std::string::npos);
+  ringOf(0)->setCursor(30000);
+  EXPECT_TRUE(s->updateStream());
+  // Once no source holds it, the buffer takes new data.
+  s->setBuffer(nullptr);
+  EXPECT_TRUE(Driver->loadWaveFile(playing, shorter.c_str()));
+  EXPECT_EQ(playing->getSize(), 200u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // into the file named by QX_CAPTURE_WAV, 48 kHz float stereo).
 #pragma once
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,6 +160,41 @@ class CCapture {
   std::string _Path;
 };
 
+// How far a DirectSound ring has played: its play cursor, followed around the
+// ring.  Scenes are timed by it rather than by the wall clock, so a loaded
+// machine that mixes late still plays each phase for its full length.
+template <class TRing>
+class CRingClock {
+ public:
+  explicit CRingClock(TRing* ring) : _Ring(ring) { _Last = cursor(); }
+  // Bytes played since the clock was made.
+  uint64_t played() {
+    uint32_t c = cursor();
+    _Played += c >= _Last ? c - _Last : 65536u - _Last + c;
+    _Last = c;
+    return _Played;
+  }
+  // Waits until `ms` more milliseconds were played at `rate` (16-bit mono),
+  // polling often enough never to miss a turn of the ring; gives up after
+  // 20 s of wall time.
+  void waitPlayed(double ms, uint32_t rate = 22050) {
+    uint64_t target = played() + uint64_t(ms * rate / 1000.0) * 2;
+    for (int i = 0; i < 4000 && played() < target; ++i) sleepMs(5);
+  }
+  // Milliseconds played at `rate`.
+  double ms(uint32_t rate = 22050) { return double(played()) / 2 * 1000.0 / rate; }
+
+ private:
+  uint32_t cursor() {
+    unsigned long p = 0, w = 0;  // DWORD
+    _Ring->GetCurrentPosition(&p, &w);
+    return uint32_t(p % 65536u);
+  }
+  TRing* _Ring;
+  uint32_t _Last = 0;
+  uint64_t _Played = 0;
+};
+
 // ------------------------------------------------------------------ analysis
 
 inline double rms(const CSamples& s, size_t from, size_t to) {
@@ -167,6 +203,20 @@ inline double rms(const CSamples& s, size_t from, size_t to) {
   double sum = 0;
   for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
   return std::sqrt(sum / double(to - from));
+}
+
+// Root mean square of the samples in [from, to) that are not exactly 0: the
+// level of a sound, whatever silences the sound server inserted into it.
+inline double soundingRms(const CSamples& s, size_t from, size_t to) {
+  if (to > s.size()) to = s.size();
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = from; i < to; ++i)
+    if (s[i] != 0.0f) {
+      sum += double(s[i]) * s[i];
+      n++;
+    }
+  return n ? std::sqrt(sum / double(n)) : 0;
 }
 
 inline double dB(double ratio) { return 20.0 * std::log10(ratio > 1e-12 ? ratio : 1e-12); }
@@ -221,6 +271,10 @@ inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double fr
   double sum = 0;
   int n = 0;
   for (size_t i = from; i + window <= to; i += window) {
+    // A window the sound server broke with a silence tells nothing.
+    size_t zeros = 0, longest = 0;
+    for (size_t j = 0; j < window; ++j) longest = std::max(longest, zeros = s[i + j] == 0.0f ? zeros + 1 : 0);
+    if (longest >= 16) continue;
     double re = 0, im = 0, wsum = 0;
     for (size_t j = 0; j < window; ++j) {
       double h = 0.5 - 0.5 * std::cos(2 * Pi * j / (window - 1));
@@ -235,11 +289,19 @@ inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double fr
   return n ? sum / n : 0;
 }
 
-// Cuts out the short runs of exact silence the sound server inserts when the
-// player's stream runs late (1 to 25 ms of zeros inside sound, after which
-// the sound goes on where it left off).  The driver's own silences are
-// either longer or come from fades, so they stay.  Answers the number cut.
-inline size_t spliceDropouts(CSamples& s, size_t minRun = 48, size_t maxRun = 1200) {
+// Cuts out the runs of exact silence the sound server inserts when the
+// player's stream runs late: zeros in the middle of sound, after which the
+// sound goes on where it left off.  The driver's own silences come after a
+// fade (or at the start of a recording) and stay.  A run is cut when the
+// `edge` samples on both sides are loud, and it is at most `maxRun` samples
+// long.  Answers the number cut.
+inline size_t spliceDropouts(CSamples& s, size_t minRun = 16, size_t maxRun = CCapture::Rate) {
+  const size_t edge = 8;
+  auto loud = [&s](size_t from, size_t to) {
+    float m = 0;
+    for (size_t k = from; k < to; ++k) m = std::fmax(m, std::fabs(s[k]));
+    return m > 0.05f;
+  };
   size_t cut = 0;
   CSamples out;
   out.reserve(s.size());
@@ -252,7 +314,7 @@ inline size_t spliceDropouts(CSamples& s, size_t minRun = 48, size_t maxRun = 12
     size_t j = i;
     while (j < s.size() && s[j] == 0.0f) ++j;
     size_t run = j - i;
-    bool inside = i > 0 && j < s.size() && std::fabs(s[i - 1]) > 0.02f && std::fabs(s[j]) > 0.02f;
+    bool inside = i >= edge && j + edge <= s.size() && loud(i - edge, i) && loud(j, j + edge);
     if (inside && run >= minRun && run <= maxRun) {
       ++cut;
     } else {
@@ -285,6 +347,10 @@ class CChecks {
   }
   void above(const std::string& what, double actual, double limit) {
     if (!(actual > limit)) add(what + ": " + std::to_string(actual) + ", expected above " + std::to_string(limit));
+  }
+  void between(const std::string& what, double actual, double low, double high) {
+    if (!(actual >= low && actual <= high))
+      add(what + ": " + std::to_string(actual) + ", expected " + std::to_string(low) + " to " + std::to_string(high));
   }
   void holds(const std::string& what, bool ok) {
     if (!ok) add(what);

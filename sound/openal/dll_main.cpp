@@ -2,7 +2,14 @@
 // the driver factory, exported undecorated.
 #include <windows.h>
 
+#include "sound/dsound/sound_report_texts.h"
 #include "sound/openal/sound_driver_al.h"
+
+// The report window of this library says "succefully sent" and "Failed to
+// sent" (set when the library is loaded).
+namespace {
+[[maybe_unused]] const bool MailTexts = QXSOUND::useSoundReportTexts();
+}
 
 extern "C" {
 

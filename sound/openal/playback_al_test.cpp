@@ -13,10 +13,6 @@ using namespace QXSOUNDTEST;
 
 namespace {
 
-// Margin around each scene change: the mixer works in blocks of about 20 ms,
-// and a loaded machine delays a command by a few more.
-const double Margin = 0.08;
-
 const double FirstSound = 0.10;
 
 class PlaybackAL : public ::testing::Test {
@@ -53,8 +49,7 @@ class PlaybackAL : public ::testing::Test {
     Host.close();
     ASSERT_TRUE(Heard.load(capturePath())) << capturePath();
     ASSERT_EQ(Heard.Channels, 2u);
-    // Every scene starts its first sound at FirstSound.
-    ASSERT_TRUE(Heard.alignFirstSound(FirstSound)) << "nothing heard";
+    ASSERT_EQ(Heard.Rate, Host.Mix.Rate);
   }
 
   void TearDown() override {
@@ -75,23 +70,31 @@ TEST_F(PlaybackAL, FrequencyGainAndPitch) {
     double Start, End;
   } phases[] = {{1.0f, 1.0f, 0.10, 0.60}, {0.25f, 1.0f, 0.70, 1.20}, {1.0f, 0.5f, 1.30, 1.80}};
   for (const Phase& p : phases) {
-    Host.until(p.Start);
-    s->setGain(p.Gain);
-    s->setPitch(p.Pitch);
-    s->play();
-    Host.until(p.End);
-    s->stop();
+    Host.at(p.Start, [&] {
+      s->setGain(p.Gain);
+      s->setPitch(p.Pitch);
+      s->play();
+    });
+    Host.at(p.End, [&] { s->stop(); });
   }
+  Host.until(1.90);
+  // Each phase, without its edges.
+  auto rms = [&](const Phase& p) { return Heard.rmsBoth(Host.from(p.Start), Host.to(p.End)); };
+  auto freq = [&](uint32_t channel, const Phase& p) {
+    return Heard.frequency(channel, Host.from(p.Start), Host.to(p.End));
+  };
+  double silence0 = Host.from(0.60), silence1 = Host.to(0.70);
   finish();
-  double full = Heard.rmsBoth(0.10 + Margin, 0.60 - Margin);
+  double full = rms(phases[0]);
   EXPECT_GT(full, 0.05);
-  EXPECT_NEAR(Heard.frequency(0, 0.10 + Margin, 0.60 - Margin), 440, 10);
-  EXPECT_NEAR(Heard.rmsBoth(0.70 + Margin, 1.20 - Margin) / full, 0.25, 0.03);
-  EXPECT_NEAR(Heard.frequency(1, 0.70 + Margin, 1.20 - Margin), 440, 10);
-  EXPECT_NEAR(Heard.frequency(0, 1.30 + Margin, 1.80 - Margin), 220, 6);
-  EXPECT_NEAR(Heard.rmsBoth(1.30 + Margin, 1.80 - Margin) / full, 1.0, 0.1);
+  EXPECT_NEAR(freq(0, phases[0]), 440, 10);
+  EXPECT_NEAR(rms(phases[1]) / full, 0.25, 0.03);
+  EXPECT_NEAR(freq(1, phases[1]), 440, 10);
+  EXPECT_NEAR(freq(0, phases[2]), 220, 6);
+  EXPECT_NEAR(rms(phases[2]) / full, 1.0, 0.1);
   // Silence between the phases: stop is heard at once.
-  EXPECT_LT(Heard.rmsBoth(0.60 + Margin, 0.70 - 0.01), full * 0.02);
+  ASSERT_GT(silence1 - silence0, 0.02);
+  EXPECT_LT(Heard.rmsBoth(silence0, silence1), full * 0.02);
 }
 
 TEST_F(PlaybackAL, LoopingStopPauseAndResume) {
@@ -106,42 +109,41 @@ TEST_F(PlaybackAL, LoopingStopPauseAndResume) {
   EXPECT_FALSE(once->isStopped());  // never played: neither playing nor stopped
   EXPECT_FALSE(once->isPlaying());
 
-  Host.until(0.10);
-  looping->play();
-  Host.until(1.00);  // more than three lengths of the buffer
-  EXPECT_TRUE(looping->isPlaying());
-  looping->stop();
-  EXPECT_TRUE(looping->isStopped());
-
-  Host.until(1.40);
-  once->play();
-  Host.until(2.00);
-  EXPECT_TRUE(once->isStopped());
-
-  Host.until(2.10);
-  paused->play();
-  Host.until(2.40);
-  paused->pause();
-  EXPECT_FALSE(paused->isPlaying());
-  EXPECT_FALSE(paused->isStopped());
-  Host.until(2.90);
-  paused->play();  // resumes where it was paused
-  Host.until(4.20);
-  EXPECT_TRUE(paused->isStopped());
+  Host.at(0.10, [&] { looping->play(); });
+  Host.at(1.00, [&] {  // more than three lengths of the buffer
+    EXPECT_TRUE(looping->isPlaying());
+    looping->stop();
+    EXPECT_TRUE(looping->isStopped());
+  });
+  Host.at(1.40, [&] { once->play(); });
+  Host.at(2.00, [&] { EXPECT_TRUE(once->isStopped()); });
+  Host.at(2.10, [&] { paused->play(); });
+  Host.at(2.40, [&] {
+    paused->pause();
+    EXPECT_FALSE(paused->isPlaying());
+    EXPECT_FALSE(paused->isStopped());
+  });
+  Host.at(2.90, [&] { paused->play(); });  // resumes where it was paused
+  Host.at(4.20, [&] { EXPECT_TRUE(paused->isStopped()); });
+  double loop0 = Host.from(0.10), loop1 = Host.to(1.00), stopped0 = Host.from(1.00), stopped1 = Host.to(1.40);
+  double once0 = Host.to(1.40), once1 = Host.from(2.00), pause0 = Host.from(2.40), pause1 = Host.to(2.90);
+  double long0 = Host.to(2.10), resumed = Host.to(2.90), long1 = Host.from(4.20);
   finish();
 
-  double level = Heard.rmsBoth(0.10 + Margin, 0.40);
+  double level = Heard.rmsBoth(loop0, loop0 + 0.25);
   EXPECT_GT(level, 0.05);
-  EXPECT_NEAR(Heard.rmsBoth(0.70, 1.00 - Margin) / level, 1.0, 0.1) << "the loop goes on";
-  EXPECT_NEAR(Heard.frequency(0, 0.70, 1.00 - Margin), 200, 6);
-  EXPECT_LT(Heard.rmsBoth(1.00 + Margin, 1.40 - 0.01), level * 0.02) << "stopped";
-  EXPECT_NEAR(Heard.soundingTime(1.35, 2.05, level / 2), 0.30, 0.04) << "played once";
-  EXPECT_LT(Heard.rmsBoth(2.40 + Margin, 2.90 - 0.01), level * 0.02) << "paused";
-  // 0.3 s before the pause and the remaining 0.7 s after it.
-  EXPECT_NEAR(Heard.soundingTime(2.05, 4.20, level / 2), 1.00, 0.05);
-  EXPECT_NEAR(Heard.soundingTime(2.90, 4.20, level / 2), 0.70, 0.05);
+  EXPECT_NEAR(Heard.rmsBoth(loop1 - 0.3, loop1) / level, 1.0, 0.1) << "the loop goes on";
+  EXPECT_NEAR(Heard.frequency(0, loop1 - 0.3, loop1), 200, 6);
+  EXPECT_LT(Heard.rmsBoth(stopped0, stopped1), level * 0.02) << "stopped";
+  EXPECT_NEAR(Heard.soundingTime(once0, once1, level / 2), 0.30, 0.04) << "played once";
+  EXPECT_LT(Heard.rmsBoth(pause0, pause1), level * 0.02) << "paused";
+  // The whole second of the tone, part before the pause and the rest after it
+  // (a restart would play the whole second again after the pause).
+  double before = Heard.soundingTime(long0, resumed, level / 2);
+  EXPECT_NEAR(before, 0.30, 0.06);
+  EXPECT_NEAR(Heard.soundingTime(long0, long1, level / 2), 1.00, 0.05);
+  EXPECT_NEAR(Heard.soundingTime(resumed, long1, level / 2), 1.00 - before, 0.04);
 }
-
 // A looping source moved around the listener, then away from it, with OpenAL's
 // inverse distance clamped model (reference distance 1, rolloff 1: gain = 1/d
 // for d between the reference and the maximum distance).
@@ -166,19 +168,23 @@ TEST_F(PlaybackAL, PositionOrientationAndDistance) {
       {CVector3f(0, 4, 0), CVector3f(0, 1, 0), 2},      // 7: clamped at the maximum distance
   };
   const double Step = 0.35, First = FirstSound;
-  Host.until(First);
-  s->play();
-  for (size_t i = 0; i < sizeof(phases) / sizeof(phases[0]); ++i) {
-    Host.until(First + i * Step);
-    Listener->setOrientation(phases[i].Front, CVector3f(0, 0, 1));
-    s->setMinMaxDistances(1.0f, phases[i].MaxDist);
-    s->setPos(phases[i].Pos);
+  const int Count = sizeof(phases) / sizeof(phases[0]);
+  for (int i = 0; i < Count; ++i) {
+    Host.at(First + i * Step, [&] {
+      Listener->setOrientation(phases[i].Front, CVector3f(0, 0, 1));
+      s->setMinMaxDistances(1.0f, phases[i].MaxDist);
+      s->setPos(phases[i].Pos);
+      if (i == 0) s->play();
+    });
   }
-  Host.until(First + 8 * Step);
+  Host.until(First + Count * Step);
+  // Phase i, without its edges.
+  std::vector<std::pair<double, double>> spans;
+  for (int i = 0; i < Count; ++i) spans.push_back({Host.from(First + i * Step), Host.to(First + (i + 1) * Step)});
   finish();
 
   auto level = [&](int i, int channel) {
-    double t0 = First + i * Step + Margin, t1 = First + (i + 1) * Step - Margin / 2;
+    double t0 = spans[i].first, t1 = spans[i].second;
     return channel < 0 ? Heard.rmsBoth(t0, t1) : Heard.rms(channel, t0, t1);
   };
   double ref = level(0, -1);

@@ -1,11 +1,14 @@
 // qxdriver_openal_r.dll as the engine sees it, through the test host: the
-// exports, every interface called by slot across the DLL boundary, WAV files
-// written by sox and espeak-ng, and a device that cannot be opened.
+// exports, every interface called by slot across the DLL boundary (by the
+// headers, and through the numbered slots), WAV files written by sox and
+// espeak-ng, a device that cannot be opened, and the report window's texts.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <sstream>
 
+#include "sound/dsound/test_module_texts_win32.h"
+#include "sound/dsound/test_slot_table.h"
 #include "sound/openal/test_support_al.h"
 
 using namespace QXSOUND;
@@ -112,6 +115,17 @@ TEST(PluginAL, EveryOperationAnswersThroughItsSlot) {
   delete l;
 }
 
+bool sourceStillPlays(ISoundDriver&, ISource& s) { return s.isPlaying(); }
+
+TEST(PluginAL, EveryOperationAnswersThroughItsNumberedSlot) {
+  CHostedDriver host;
+  ASSERT_NE(host.Driver, nullptr);
+  ISoundDriver* driver = host.Driver;
+  host.Driver = nullptr;  // deleted through its slot
+  CLibraryAnswers answers = {false, "", true, true, &sourceStillPlays};
+  checkSlotsThroughLibrary(driver, fixture("tone440_m16.wav"), "tone440_m16", answers);
+}
+
 TEST(PluginAL, LoadsWaveFilesWrittenByOtherTools) {
   struct Case {
     const char* File;
@@ -172,6 +186,14 @@ TEST(PluginAL, ADeviceThatCannotOpenThrowsFromTheFactory) {
   RemoveDirectoryA(capture.c_str());
   CHostedDriver again;  // with the way clear, the next creation works
   EXPECT_NE(again.Driver, nullptr);
+}
+
+// The report window of the library shows the sound libraries' own e-mail
+// texts: the library's text variables point at them once it is loaded.
+TEST(PluginAL, ReportWindowShowsTheSoundLibrariesMailTexts) {
+  QXHOST::CDriverLibrary lib;
+  ASSERT_TRUE(lib.load(QXHOST::executableDirectory() + "qxdriver_openal_r.dll")) << lib.error();
+  expectSoundMailTexts(GetModuleHandleA("qxdriver_openal_r.dll"));
 }
 
 }  // namespace

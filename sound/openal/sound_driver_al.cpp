@@ -108,6 +108,12 @@ ISource* CSoundDriverAL::createSource() {
 bool CSoundDriverAL::loadWaveFile(IBuffer* destination, const char* fileName) {
   CBufferAL* buffer = dynamic_cast<CBufferAL*>(destination);
   if (!buffer) return false;
+  // OpenAL keeps the data of a buffer attached to a source: refused before
+  // the buffer's format and name change, as the DirectSound driver refuses.
+  if (isBufferInUse(buffer)) {
+    qxWarning("%s", BufferInUseWarning);
+    return false;
+  }
   CWaveData wave = readWaveFileAL(fileName);
   if (!wave.hasData()) return false;
   TSampleFormat format = Mono16;
@@ -117,6 +123,16 @@ bool CSoundDriverAL::loadWaveFile(IBuffer* destination, const char* fileName) {
   buffer->setName(soundNameOf(fileName));
   // Data OpenAL refused (a block layout it cannot take) is not a loaded sound.
   return uploaded;
+}
+
+bool CSoundDriverAL::isBufferInUse(const CBufferAL* buffer) const {
+  for (ALuint name : _SourceNames.getNames()) {
+    if (!name || alIsSource(name) != AL_TRUE) continue;
+    ALint attached = 0;
+    alGetSourcei(name, AL_BUFFER, &attached);
+    if (ALuint(attached) == buffer->bufferName()) return true;
+  }
+  return false;
 }
 
 void CSoundDriverAL::removeBuffer(IBuffer* buffer) {

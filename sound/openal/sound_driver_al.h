@@ -19,6 +19,8 @@
 
 namespace QXSOUND {
 
+class CBufferAL;
+
 class CSoundDriverAL : public ISoundDriver {
  public:
   CSoundDriverAL();
@@ -29,7 +31,8 @@ class CSoundDriverAL : public ISoundDriver {
   uint32_t getMaxSources() override { return 32; }
   ISource* createSource() override;
   // Reads a PCM WAV file into a CBufferAL and names it after the file; false
-  // when the file has no PCM data or OpenAL refuses the data.
+  // when the file has no PCM data or OpenAL refuses the data, and (with a
+  // warning, the buffer unchanged) when a source has the buffer attached.
   bool loadWaveFile(IBuffer* destination, const char* fileName) override;
   void commit3DSettings() override {}
   void writeProfile(std::ostream&) override {}
@@ -45,6 +48,9 @@ class CSoundDriverAL : public ISoundDriver {
 
   const CNamePoolAL& bufferNames() const { return _BufferNames; }
   const CNamePoolAL& sourceNames() const { return _SourceNames; }
+
+  // True when a source of the pool has `buffer` attached.
+  bool isBufferInUse(const CBufferAL* buffer) const;
 
   // The driver of this library, or null.
   static CSoundDriverAL* instance();

@@ -15,6 +15,7 @@
 #include "sound/openal/eax_al.h"
 #include "sound/openal/listener_al.h"
 #include "sound/openal/source_al.h"
+#include "sound/dsound/test_slot_table.h"
 #include "sound/openal/test_support_al.h"
 
 using namespace QXSOUND;
@@ -256,6 +257,48 @@ TEST(ListenerALTest, TheRolloffFactorNeedsADriver) {
   listener.setRolloffFactor(2.0f);
   ASSERT_EQ(asserts.Cap.Lines.size(), 1u);
   EXPECT_EQ(asserts.Cap.Lines[0], "\"CSoundDriverAL::instance() != NULL\" \n");
+}
+
+}  // namespace
+
+namespace {
+
+// OpenAL keeps the data of a buffer attached to a source; the driver refuses
+// such a reload before it touches the buffer (format and name stay), as the
+// DirectSound driver does.
+TEST_F(DriverAL, ABufferASourceHoldsIsNotReloaded) {
+  std::unique_ptr<IBuffer> b(Driver->createBuffer());
+  ASSERT_TRUE(Driver->loadWaveFile(b.get(), fixture("tone440_m16.wav").c_str()));
+  std::unique_ptr<ISource> s(Driver->createSource());
+  s->setBuffer(b.get());
+  s->play();
+  CCaptureLog warnings(QXMISC::WarningLog);
+  EXPECT_FALSE(Driver->loadWaveFile(b.get(), fixture("tone_s8.wav").c_str()));
+  EXPECT_TRUE(warnings.Cap.has("Cannot load a wave file into a buffer a source uses"));
+  TSampleFormat format;
+  uint32_t freq;
+  b->getFormat(format, freq);
+  EXPECT_EQ(format, Mono16);
+  EXPECT_EQ(freq, 22050u);
+  EXPECT_FALSE(b->isStereo());
+  EXPECT_EQ(b->getSize(), 44100u);
+  EXPECT_EQ(b->getName(), "tone440_m16");
+  // Detached, it takes the new file.
+  s->setBuffer(nullptr);
+  EXPECT_TRUE(Driver->loadWaveFile(b.get(), fixture("tone_s8.wav").c_str()));
+  EXPECT_TRUE(b->isStereo());
+  EXPECT_EQ(b->getName(), "tone_s8");
+}
+
+}  // namespace
+
+namespace {
+
+// The operations the OpenAL classes add come after their interface's
+// destructor.
+TEST(SlotsAL, OpenALAdditionsFollowTheInterfaces) {
+  EXPECT_EQ(slotOf(&CSoundDriverAL::init), Slot::RemoveSource + 1);
+  EXPECT_EQ(slotOf(&CBufferAL::setName), Slot::BufferDeleting + 1);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 //   - a log capture on one logger;
 //   - the driver loaded through the test host, as the engine does;
 //   - reading openal-soft's captured mix and measuring level and frequency.
-// The capture is written in real time from the moment the device opens, so a
-// clock started with the driver maps events to positions in the file.
+// The capture is written as the mixer mixes, from the moment the device opens:
+// its length is the clock scenes are timed by (CMixClock).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -71,33 +71,117 @@ struct CCaptureLog {
   CCaptureDisplayer Cap;
 };
 
+// The openal-soft configuration of this test run (ALSOFT_CONF): the value of
+// `key` in it, or `fallback`.
+inline uint32_t alsoftSetting(const char* key, uint32_t fallback) {
+  std::FILE* f = std::fopen(winePath(std::getenv("ALSOFT_CONF")).c_str(), "r");
+  if (!f) return fallback;
+  char line[512];
+  uint32_t value = fallback;
+  size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, key, n) == 0 && line[n] == '=') value = uint32_t(std::strtoul(line + n + 1, nullptr, 10));
+  std::fclose(f);
+  return value;
+}
+
+// How far the mixer has got: openal-soft's wave writer appends every period
+// it mixes to the capture file, so the file's length is the mixer's own
+// clock, whatever the machine's load did to the wall clock.
+class CMixClock {
+ public:
+  CMixClock()
+      : Rate(alsoftSetting("frequency", 44100)),
+        Period(alsoftSetting("period_size", 1024)),
+        _Path(capturePath()) {}
+
+  // Seconds mixed so far.
+  double now() const {
+    std::FILE* f = std::fopen(_Path.c_str(), "rb");
+    if (!f) return 0;
+    unsigned char h[512];
+    size_t n = std::fread(h, 1, sizeof h, f);
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fclose(f);
+    for (size_t pos = 12; pos + 8 <= n;) {
+      uint32_t chunk = h[pos + 4] | (h[pos + 5] << 8) | (h[pos + 6] << 16) | (uint32_t(h[pos + 7]) << 24);
+      if (std::memcmp(h + pos, "data", 4) == 0)
+        return size > long(pos + 8) ? double(size - long(pos + 8)) / FrameBytes / Rate : 0;
+      pos += 8 + chunk + (chunk & 1);
+    }
+    return 0;
+  }
+  // Waits until `t` seconds have been mixed.
+  void until(double t) const {
+    while (now() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  // What a change may still take to be heard after the clock read the moment
+  // it was made: one mixer period, and what the C library holds back of the
+  // file (one 4096-byte block).
+  double slack() const { return double(Period + 4096 / FrameBytes) / Rate; }
+
+  const uint32_t Rate, Period;
+  static const uint32_t FrameBytes = 4;  // the configuration's 16-bit stereo
+
+ private:
+  std::string _Path;
+};
+
 // qxdriver_openal_r.dll loaded and its driver created, as the engine does.
+//
+// A scene is written in mix time: at(t, change) makes the change once the
+// mixer has mixed t seconds (later by whatever earlier changes were late, so
+// every phase keeps its length), and remembers when the change was made.
+// from(t) and to(t) then bound the parts of the capture that are sure to be
+// before or after the change planned for t.
 class CHostedDriver {
  public:
   CHostedDriver() {
     Loaded = Lib.load(QXHOST::executableDirectory() + "qxdriver_openal_r.dll");
     if (Loaded) Driver = Lib.create<QXSOUND::ISoundDriver>("QXSOUND_createISoundDriverInstance");
-    Start = std::chrono::steady_clock::now();
   }
   ~CHostedDriver() { close(); }
   void close() {
     delete Driver;
     Driver = nullptr;
   }
-  // Seconds since the driver (and the capture) started.
-  double now() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+
+  template <class F>
+  void at(double t, F change) {
+    Mix.until(t + _Delay);
+    double made = Mix.now();
+    change();
+    double done = Mix.now();
+    _Delay += std::max(0.0, made - (t + _Delay));
+    _Changes.push_back(CChange{t, made, done});
   }
-  // Waits until `t` seconds after the start.
-  void until(double t) const {
-    double d = t - now();
-    if (d > 0) std::this_thread::sleep_for(std::chrono::duration<double>(d));
-  }
+  // Waits until t (mix time, shifted like the changes) without changing
+  // anything.
+  void until(double t) { at(t, [] {}); }
+  // Start of the capture sure to follow the change planned for t, and end of
+  // the capture sure to precede it.
+  double from(double t) const { return change(t).Done + Mix.slack(); }
+  double to(double t) const { return change(t).Made - Mix.slack(); }
 
   QXHOST::CDriverLibrary Lib;
   bool Loaded = false;
   QXSOUND::ISoundDriver* Driver = nullptr;
-  std::chrono::steady_clock::time_point Start;
+  CMixClock Mix;
+
+ private:
+  struct CChange {
+    double Planned, Made, Done;
+  };
+  const CChange& change(double t) const {
+    for (const CChange& c : _Changes)
+      if (std::fabs(c.Planned - t) < 1e-6) return c;
+    ADD_FAILURE() << "no change planned at " << t;
+    static CChange none{0, 0, 0};
+    return none;
+  }
+  double _Delay = 0;
+  std::vector<CChange> _Changes;
 };
 
 // The mix openal-soft wrote: 16-bit PCM, read from its data chunk to the end
@@ -164,27 +248,6 @@ struct CCapture {
     for (double t = t0; t + 0.01 <= t1; t += 0.01)
       if (rmsBoth(t, t + 0.01) > level) total += 0.01;
     return total;
-  }
-
-  // Start of the first 10 ms block louder than `level` (seconds), or -1.
-  double onset(double level) const {
-    for (double t = 0; t + 0.01 <= seconds(); t += 0.005)
-      if (rmsBoth(t, t + 0.01) > level) return t;
-    return -1;
-  }
-
-  // Moves the time origin so that the first sound starts at `scheduled`: the
-  // capture starts when the device opens, a little before the test's clock.
-  bool alignFirstSound(double scheduled, double level = 0.01) {
-    double t = onset(level);
-    if (t < 0) return false;
-    for (std::vector<float>& c : Samples) {
-      if (t > scheduled)
-        c.erase(c.begin(), c.begin() + std::min(size_t((t - scheduled) * Rate), c.size()));
-      else
-        c.insert(c.begin(), size_t((scheduled - t) * Rate), 0.0f);
-    }
-    return true;
   }
 
   static double sq(double v) { return v * v; }

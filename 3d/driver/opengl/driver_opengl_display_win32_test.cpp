@@ -597,7 +597,8 @@ TEST(WindowMessages, RealKeyboardInputArrivesWithModifiers) {
   std::vector<std::string> got;
   auto step = [&](WORD vk, bool up, size_t events) {
     key(vk, up);
-    for (int i = 0; i < 50; ++i) {
+    // Until the events arrive (a loaded machine may take a while).
+    for (int i = 0; i < 500; ++i) {
       Sleep(10);
       for (const std::string& l : eng.pump()) got.push_back(l);
       if (got.size() >= events) break;
@@ -637,7 +638,7 @@ TEST(WindowMessages, RealMouseMoveArrivesWithNormalisedPosition) {
   in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &in, sizeof(in));
   std::string move;
-  for (int i = 0; i < 50 && move.empty(); ++i) {
+  for (int i = 0; i < 500 && move.empty(); ++i) {
     Sleep(10);
     for (const std::string& l : eng.pump())
       if (l.compare(0, 4, "move") == 0) move = l;
