@@ -60,7 +60,10 @@ struct CVec {
   CVec unit() const { return *this * (1 / std::sqrt(dot(*this))); }
 };
 
-const CVec LightPos = {24, -36, 40}, EyePos = {40, -90, 30};
+const CVec EyePos = {40, -90, 30};
+// Lights whose vectors stay on the +Z face of the cube maps, and one so
+// low and to the side that they reach the +X and -X faces.
+const CVec LightPositions[2] = {{24, -36, 40}, {10, -20, 40}};
 const CColorRGBA Ambient(30, 30, 50, 255), LightDiffuse(230, 200, 150, 255), LightSpecular(200, 210, 255, 255);
 const uint32_t Grid = 5;  // vertices per side
 
@@ -72,7 +75,7 @@ struct CVertex {
   CVec Light, Half;  // tangent space
 };
 
-CVertex surfaceVertex(uint32_t i, uint32_t j) {
+CVertex surfaceVertex(uint32_t i, uint32_t j, const CVec& lightPos) {
   CVertex v;
   const double x = Size * i / double(Grid - 1), z = Size * j / double(Grid - 1);
   v.Pos = {x, 0, z};
@@ -81,15 +84,15 @@ CVertex surfaceVertex(uint32_t i, uint32_t j) {
   v.Tangent = (along - v.Normal * along.dot(v.Normal)).unit();
   v.U = x / Size, v.V = z / Size;
   const CVec binormal = v.Normal.cross(v.Tangent);
-  const CVec l = LightPos - v.Pos, h = l.unit() + (EyePos - v.Pos).unit();
+  const CVec l = lightPos - v.Pos, h = l.unit() + (EyePos - v.Pos).unit();
   v.Light = {l.dot(v.Tangent), l.dot(binormal), l.dot(v.Normal)};
   v.Half = {h.dot(v.Tangent), h.dot(binormal), h.dot(v.Normal)};
   return v;
 }
 
 // An OpenGL cube map of `size` texels whose texels are the functor's colours
-// (quantised to 5-6-5 when `rgb565`), sampled bilinearly as OpenGL does;
-// the directions used here stay away from the face edges.
+// (quantised to 5-6-5 when `rgb565`), sampled bilinearly as OpenGL does,
+// each face clamped at its edges (the functor is continuous across them).
 struct CCubeSampler {
   CSpecCubeMapFunctor Functor;
   uint32_t Size;
@@ -138,7 +141,6 @@ class PixelLightOnMesa : public ::testing::Test {
     Drv.setFrustum(0, float(Size), 0, float(Size), -1, 100, false);
     Drv.setupViewMatrix(QXMISC::CMatrix4());
     Drv.setupModelMatrix(QXMISC::CMatrix4());
-    buildSurface();
     uint8_t* data = new uint8_t[16];
     for (int k = 0; k < 16; ++k) data[k] = static_cast<uint8_t>(DiffuseTexels[k / 4] >> (24 - 8 * (k % 4)));
     Diffuse = new CTextureMem;
@@ -152,7 +154,9 @@ class PixelLightOnMesa : public ::testing::Test {
     Drv.release();
   }
 
-  void buildSurface() {
+  void buildSurface(const CVec& lightPos) {
+    LightPos = lightPos;
+    Block.clear();
     Vb.setValueType(CVertexBuffer::TexCoord1, CVertexBuffer::Float3);
     Vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
                        CVertexBuffer::TexCoord1Flag);
@@ -160,7 +164,7 @@ class PixelLightOnMesa : public ::testing::Test {
     for (uint32_t j = 0; j < Grid; ++j)
       for (uint32_t i = 0; i < Grid; ++i) {
         const uint32_t n = j * Grid + i;
-        Vertices[n] = surfaceVertex(i, j);
+        Vertices[n] = surfaceVertex(i, j, lightPos);
         const CVertex& v = Vertices[n];
         Vb.setVertexCoord(n, CVector3f(float(v.Pos.x), float(v.Pos.y), float(v.Pos.z)));
         Vb.setNormalCoord(n, CVector3f(float(v.Normal.x), float(v.Normal.y), float(v.Normal.z)));
@@ -177,9 +181,17 @@ class PixelLightOnMesa : public ::testing::Test {
       }
   }
 
-  // Draws the surface with `mat` under the engine-style program and reads it back.
-  CBitmap draw(CMaterial& mat) {
+  // Draws the surface with `mat` under the engine-style program and reads it
+  // back; `before` is drawn first in the same frame and cleared away.
+  CBitmap draw(CMaterial& mat, CMaterial* before = nullptr) {
     Drv.swapBuffers();
+    if (before) drawSurface(*before);
+    drawSurface(mat);
+    CBitmap b;
+    Drv.readColorBuffer(b);
+    return b;
+  }
+  void drawSurface(CMaterial& mat) {
     Drv.clearColorBuffer(CColorRGBA(0, 0, 0, 255));
     Drv.clearDepthBuffer(1);
     Drv.setPerPixelLight(LightDiffuse, LightSpecular, 1);
@@ -191,9 +203,6 @@ class PixelLightOnMesa : public ::testing::Test {
     Drv.setVertexProgramConstant4f(5, float(EyePos.x), float(EyePos.y), float(EyePos.z), 1);
     Drv.setVertexProgramConstant4f(6, Ambient.R / 255.f, Ambient.G / 255.f, Ambient.B / 255.f, 1);
     EXPECT_TRUE(Drv.render(Block, mat));
-    CBitmap b;
-    Drv.readColorBuffer(b);
-    return b;
   }
 
   // The light and half vectors at the centre of pixel (x, y), interpolated
@@ -253,6 +262,7 @@ class PixelLightOnMesa : public ::testing::Test {
   CVertexBuffer Vb;
   CIndexBlock Block;
   CVertex Vertices[Grid * Grid];
+  CVec LightPos;
   CStrongPtr<CTextureMem> Diffuse;
   std::unique_ptr<CVertexProgramCode> Program;
 };
@@ -261,7 +271,15 @@ TEST_F(PixelLightOnMesa, DiffuseKindLightsEachPixelThroughTheNormalisationCubeMa
   CMaterial mat;
   mat.setShader(CMaterial::ShaderPixelLightDiffuse);
   mat.setTexture(0, Diffuse);
-  expectLitPicture(draw(mat), nullptr, 3, "per-pixel diffuse");
+  for (int light = 0; light < 2; ++light) {
+    buildSurface(LightPositions[light]);
+    expectLitPicture(draw(mat), nullptr, 3, "per-pixel diffuse, light " + std::to_string(light));
+  }
+  // After a specular draw in the same frame its highlight stage is off.
+  CMaterial spec;
+  spec.setShader(CMaterial::ShaderPixelLightSpec);
+  spec.setTexture(0, Diffuse);
+  expectLitPicture(draw(mat, &spec), nullptr, 3, "per-pixel diffuse after specular");
 }
 
 TEST_F(PixelLightOnMesa, SpecularKindAddsTheHighlightOfTheExponentCubeMap) {
@@ -271,9 +289,13 @@ TEST_F(PixelLightOnMesa, SpecularKindAddsTheHighlightOfTheExponentCubeMap) {
   mat.setTexture(0, Diffuse);
   mat._SpecularPower = 20;
   const CCubeSampler specular{CSpecCubeMapFunctor(24), 32, true};
-  expectLitPicture(draw(mat), &specular, 4, "per-pixel specular");
-  // A second draw keeps the pass set-up and gives the same picture.
-  expectLitPicture(draw(mat), &specular, 4, "per-pixel specular, drawn again");
+  for (int light = 0; light < 2; ++light) {
+    buildSurface(LightPositions[light]);
+    const std::string what = "per-pixel specular, light " + std::to_string(light);
+    expectLitPicture(draw(mat), &specular, 4, what);
+    // A second draw keeps the pass set-up and gives the same picture.
+    expectLitPicture(draw(mat), &specular, 4, what + ", drawn again");
+  }
 }
 
 }  // namespace
