@@ -5,7 +5,9 @@
 // spot), and in front a lit sphere reflecting a sky cube map, its stripes
 // glossier than the rest.  When the driver runs vertex programs, a fourth
 // cube in front is drawn by one that colours it from its normals and gives
-// the fog its distance.
+// the fog its distance, and on the left a torus lit per pixel by a warm
+// point light (a vertex program writes its light and half vectors in
+// tangent space; the driver looks them up in its lighting cube maps).
 //
 // The meshes are drawn from hardware vertex buffers when the driver offers
 // them (AGP memory, or buffer objects on cards without the vertex array
@@ -91,6 +93,30 @@ const char* const NormalColourProgram =
     "MOV o[FOGC].x, -R0.x;\n"
     "END\n";
 
+// Per-pixel lighting: c[0..3] model-view-projection, c[8..11] model-view
+// (row 2 gives the fog distance), c[12] light and c[13] eye position in
+// object space, c[14] the ambient colour; v[TEX1] holds the tangent.  The
+// light vector goes to texture coordinate 0, the UV to 1, the half vector
+// (normalised light + eye directions) to 2, all in tangent space.
+const char* const PixelLightProgram =
+    "!!VP1.0\n"
+    "DP4 o[HPOS].x, c[0], v[OPOS];\nDP4 o[HPOS].y, c[1], v[OPOS];\n"
+    "DP4 o[HPOS].z, c[2], v[OPOS];\nDP4 o[HPOS].w, c[3], v[OPOS];\n"
+    "MOV R4, v[NRML];\nMOV R5, v[TEX1];\n"
+    "MUL R0, R4.zxyw, R5.yzxw;\nMAD R0, R4.yzxw, R5.zxyw, -R0;\n"
+    "ADD R1, c[12], -v[OPOS];\n"
+    "DP3 o[TEX0].x, R1, R5;\nDP3 o[TEX0].y, R1, R0;\nDP3 o[TEX0].z, R1, R4;\n"
+    "DP3 R2.w, R1, R1;\nRSQ R2.w, R2.w;\nMUL R1, R1, R2.w;\n"
+    "ADD R3, c[13], -v[OPOS];\nDP3 R3.w, R3, R3;\nRSQ R3.w, R3.w;\nMAD R3, R3, R3.w, R1;\n"
+    "DP3 o[TEX2].x, R3, R5;\nDP3 o[TEX2].y, R3, R0;\nDP3 o[TEX2].z, R3, R4;\n"
+    "MOV o[TEX1], v[TEX0];\nMOV o[COL0], c[14];\n"
+    "DP4 R0.x, c[10], v[OPOS];\nMOV o[FOGC].x, -R0.x;\n"
+    "END\n";
+// The per-pixel light and the camera, in world space.
+const CVector3f PixelLightPos(-1.2f, -2.2f, 2.4f), CameraPos(0, -6.5f, 3.4f);
+// Glazed tiles: warm ochre with darker grooves.
+uint32_t tilePattern(uint32_t x, uint32_t y) { return (x % 16) < 2 || (y % 16) < 2 ? 0x804828FF : 0xF0C070FF; }
+
 // A soft spot of light around (cx, cy) (fractions of the picture) over a dim base.
 uint32_t spot(uint32_t x, uint32_t y, float cx, float cy) {
   float dx = x / 64.f - cx, dy = y / 64.f - cy;
@@ -165,6 +191,7 @@ class CDemoScene {
     buildSphere(CVector3f(1.5f, 3.4f, 0.95f), 0.95f);
     buildCube(CVector3f(-0.7f, 0.2f, 0.8f), 0.7f, CColorRGBA(255, 255, 255), &_Plain);
     _Meshes.back()->Program = &_NormalColours;
+    buildTorus(CVector3f(-2.9f, 0.6f, 0.95f), 0.45f);
   }
 
   void render(IDriver& drv) {
@@ -177,7 +204,7 @@ class CDemoScene {
     CMatrix4 camera;
     camera.setRot(CVector3f(1, 0, 0), CVector3f(0, std::cos(a), -std::sin(a)), CVector3f(0, std::sin(a), std::cos(a)),
                   true);
-    camera.setPos(CVector3f(0, -6.5f, 3.4f));
+    camera.setPos(CameraPos);
     drv.setupViewMatrix(camera.inverted());
     CLightDesc sun;
     sun.Mode = CLightDesc::LightDirectional;
@@ -200,6 +227,7 @@ class CDemoScene {
         drv.trackVertexProgramMatrix(0, 2, 0);
         drv.trackVertexProgramMatrix(8, 0, 0);
         drv.setVertexProgramConstant4f(4, 0.5f, 0.5f, 0.5f, 0.5f);
+        if (m->Program == &_PixelLight) setPixelLightConstants(drv, m->Model);
       }
       drv.render(m->Block, *m->Material);
       if (m->Program) drv.activateVertexProgram(nullptr);
@@ -232,6 +260,7 @@ class CDemoScene {
   ~CDemoScene() {
     for (CMesh* m : _Meshes) delete m;
     _NormalColours._DrvInfo.release();
+    _PixelLight._DrvInfo.release();
   }
 
  private:
@@ -333,9 +362,65 @@ class CDemoScene {
     _Meshes.push_back(m);
   }
 
-  CStrongPtr<ITexture> _Checker, _Brick, _Warm, _Cool, _Stripes, _Sky;
-  CMaterial _Ground, _Shiny, _Wall, _Chrome, _Plain;
-  CVertexProgramCode _NormalColours{NormalColourProgram};
+  // A torus standing on the ground, its ring facing the camera turned by
+  // `angle` about the vertical, lit per pixel: UV 0 tiles it, UV 1 holds the
+  // tangent along the ring.
+  void buildTorus(const CVector3f& pos, float angle) {
+    CMesh* m = new CMesh;
+    m->Material = &_PixelLit;
+    m->Program = &_PixelLight;
+    _Tiles = new CPatternTexture(64, tilePattern);
+    _PixelLit.setShader(CMaterial::ShaderPixelLightSpec);
+    _PixelLit.setTexture(0, _Tiles);
+    _PixelLit._SpecularPower = 48;
+    const uint32_t R = 24, S = 48;
+    const float ring = 0.62f, tube = 0.3f, pi = 3.14159265f;
+    m->Vb.setValueType(CVertexBuffer::TexCoord1, CVertexBuffer::Float3);
+    m->Vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                          CVertexBuffer::TexCoord1Flag);
+    m->Vb.setNumVertices((R + 1) * (S + 1));
+    for (uint32_t j = 0; j <= R; ++j)
+      for (uint32_t i = 0; i <= S; ++i) {
+        const float a = 2 * pi * i / S, b = 2 * pi * j / R;
+        const CVector3f n(std::cos(b) * std::cos(a), std::sin(b), std::cos(b) * std::sin(a));
+        const uint32_t v = j * (S + 1) + i;
+        m->Vb.setVertexCoord(v, CVector3f(ring * std::cos(a) + tube * n.x, tube * n.y, ring * std::sin(a) + tube * n.z));
+        m->Vb.setNormalCoord(v, n);
+        m->Vb.setTexCoord(v, 0, 6.f * i / S, 2.f * j / R);
+        float* t = reinterpret_cast<float*>(m->Vb.getVertexData() + v * m->Vb.getVertexSize() +
+                                            m->Vb.getValueOffset(CVertexBuffer::TexCoord1));
+        t[0] = -std::sin(a), t[1] = 0, t[2] = std::cos(a);
+      }
+    for (uint32_t j = 0; j < R; ++j)
+      for (uint32_t i = 0; i < S; ++i) {
+        uint32_t a = j * (S + 1) + i, b = a + S + 1;
+        m->Block.addTri(a, b + 1, a + 1);
+        m->Block.addTri(a, b, b + 1);
+      }
+    m->Model.setRot(CVector3f(std::cos(angle), std::sin(angle), 0), CVector3f(-std::sin(angle), std::cos(angle), 0),
+                    CVector3f(0, 0, 1), true);
+    m->Model.setPos(pos);
+    _Meshes.push_back(m);
+  }
+
+  // The light and eye positions in the object space of `model` (a rotation
+  // and a translation), the light's colours and the ambient colour.
+  static void setPixelLightConstants(IDriver& drv, const CMatrix4& model) {
+    const CVector3f t = model.getPos(), i = model.getI(), j = model.getJ(), k = model.getK();
+    auto local = [&](const CVector3f& p, uint32_t index) {
+      const CVector3f d(p.x - t.x, p.y - t.y, p.z - t.z);
+      drv.setVertexProgramConstant4f(index, d.x * i.x + d.y * i.y + d.z * i.z, d.x * j.x + d.y * j.y + d.z * j.z,
+                                     d.x * k.x + d.y * k.y + d.z * k.z, 1);
+    };
+    local(PixelLightPos, 12);
+    local(CameraPos, 13);
+    drv.setVertexProgramConstant4f(14, 0.16f, 0.14f, 0.18f, 1);
+    drv.setPerPixelLight(CColorRGBA(255, 225, 170, 255), CColorRGBA(255, 250, 230, 255), 48);
+  }
+
+  CStrongPtr<ITexture> _Checker, _Brick, _Warm, _Cool, _Stripes, _Sky, _Tiles;
+  CMaterial _Ground, _Shiny, _Wall, _Chrome, _Plain, _PixelLit;
+  CVertexProgramCode _NormalColours{NormalColourProgram}, _PixelLight{PixelLightProgram};
   std::vector<CMesh*> _Meshes;
 };
 

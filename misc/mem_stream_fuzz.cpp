@@ -5,6 +5,7 @@
 // polymorphic pointers, seeks, hex), the rest is the data.  The script
 // stops after its fourth failed read.  A read that fails
 // must throw one of the library's exceptions and nothing else.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,18 @@ using namespace QXMISC;
 namespace {
 
 // An object read through a polymorphic pointer: a value and a child pointer
-// (nested at most a few deep).  Every object made is deleted after the input.
+// (nested at most a few deep).  Every object made and not yet deleted (the
+// stream deletes a half-read one itself) is deleted after the input.
 std::vector<IStreamable*> made;
 int depth = 0;
 
 class CFuzzNode : public IStreamable {
  public:
   CFuzzNode() { made.push_back(this); }
+  ~CFuzzNode() override {
+    std::vector<IStreamable*>::iterator it = std::find(made.begin(), made.end(), this);
+    if (it != made.end()) made.erase(it);
+  }
   std::string getClassName() override { return "CFuzzNode"; }
   void serialize(IStream& f) override {
     f.serialize(Value);
@@ -96,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   f.resetPointerIds();
-  for (IStreamable* p : made) delete p;
-  made.clear();
+  while (!made.empty()) delete made.back();
   return 0;
 }
