@@ -132,14 +132,10 @@ void CSourceDSound::createRing(IDirectSound* device, const DSCAPS& caps) {
       throw ESoundDriver("Failed to allocate the DirectSound secondary buffer");
     }
   }
-  void* p1 = nullptr;
-  void* p2 = nullptr;
-  DWORD l1 = 0, l2 = 0;
-  if (FAILED(_SecondaryBuffer->Lock(0, RingSize, &p1, &l1, &p2, &l2, 0)))
-    throw ESoundDriver("Failed to lock the DirectSound secondary buffer");
-  if (p1) std::memset(p1, 0, l1);
-  if (p2) std::memset(p2, 0, l2);
-  _SecondaryBuffer->Unlock(p1, l1, p2, l2);
+  CRegions silence;
+  lockOrThrow(0, RingSize, silence);
+  silence.zero(silence.remaining());
+  unlockRing(silence);
   // A 2D ring has no 3D interface: the source then plays without one and its
   // 3D operations only warn.
   if (with3D &&
@@ -182,29 +178,48 @@ bool CSourceDSound::needsUpdate() {
   return ringDistance(_WritePos, p) > CopySize;
 }
 
-bool CSourceDSound::lockForRefill(uint32_t offset, uint32_t size, CRegions& r) {
+HRESULT CSourceDSound::lockOnce(uint32_t offset, uint32_t size, CRegions& r) {
   void* p1 = nullptr;
   void* p2 = nullptr;
+  r = CRegions();
   HRESULT hr = _SecondaryBuffer->Lock(offset, size, &p1, &r.Len[0], &p2, &r.Len[1], 0);
-  if (hr == DSERR_BUFFERLOST) {
-    if (FAILED(_SecondaryBuffer->Restore())) {
-      qxWarning("Lock failed (1)");
-      return false;
-    }
-    if (FAILED(_SecondaryBuffer->Lock(offset, size, &p1, &r.Len[0], &p2, &r.Len[1], 0))) {
-      qxWarning("Lock failed (2)");
-      return false;
-    }
-  } else if (FAILED(hr)) {
-    qxWarning("Lock failed (3)");
-    return false;
+  if (FAILED(hr)) {
+    r = CRegions();
+    return hr;
   }
   r.Ptr[0] = static_cast<uint8_t*>(p1);
   r.Ptr[1] = static_cast<uint8_t*>(p2);
   if (!r.Ptr[0]) r.Len[0] = 0;
   if (!r.Ptr[1]) r.Len[1] = 0;
-  return true;
+  return hr;
 }
+
+bool CSourceDSound::lockRing(uint32_t offset, uint32_t size, CRegions& r, TRingLock kind) {
+  HRESULT hr = lockOnce(offset, size, r);
+  if (SUCCEEDED(hr)) return true;
+  const char* call = "IDirectSoundBuffer::Lock";
+  const char* refillText = "Lock failed (3)";
+  if (hr == DSERR_BUFFERLOST && kind == RefillLock) {
+    hr = _SecondaryBuffer->Restore();
+    call = "IDirectSoundBuffer::Restore";
+    refillText = "Lock failed (1)";
+    if (SUCCEEDED(hr)) {
+      hr = lockOnce(offset, size, r);
+      if (SUCCEEDED(hr)) return true;
+      call = "IDirectSoundBuffer::Lock after Restore";
+      refillText = "Lock failed (2)";
+    }
+  }
+  if (kind == RefillLock) qxWarning("%s", refillText);
+  qxWarning("%s failed: HRESULT 0x%08lX", call, static_cast<unsigned long>(hr));
+  return false;
+}
+
+void CSourceDSound::lockOrThrow(uint32_t offset, uint32_t size, CRegions& r) {
+  if (!lockRing(offset, size, r, DirectLock)) throw ESoundDriver("Failed to lock the DirectSound secondary buffer");
+}
+
+void CSourceDSound::unlockRing(const CRegions& r) { _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]); }
 
 // Copies `count` data bytes from _ReadPos, then fills what is left of the
 // regions: with the data again from its start (as many times as needed) when
@@ -307,11 +322,11 @@ void CSourceDSound::startStep() {
   _SilenceBytes = 0;
   uint64_t t1 = readHighResCounter();
   CRegions r;
-  if (!lockForRefill(w, SwapSize, r)) return;
+  if (!lockRing(w, SwapSize, r, RefillLock)) return;
   uint64_t t2 = readHighResCounter();
   copyData(r, t);
   uint64_t t3 = readHighResCounter();
-  _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
+  unlockRing(r);
   _FillState = Filling;
   if (_ReadPos >= _BufferSize) {
     if (_Looping) {
@@ -336,21 +351,14 @@ void CSourceDSound::switchStep() {
   uint32_t n = std::min(SwapSize, _NextBuffer->getSize());
   n = std::max(n, 2 * FadeLength);
   CRegions r;
-  void* p1 = nullptr;
-  void* p2 = nullptr;
-  if (FAILED(_SecondaryBuffer->Lock(w, n, &p1, &r.Len[0], &p2, &r.Len[1], 0)))
-    throw ESoundDriver("Failed to lock the DirectSound secondary buffer");
-  r.Ptr[0] = static_cast<uint8_t*>(p1);
-  r.Ptr[1] = static_cast<uint8_t*>(p2);
-  if (!r.Ptr[0]) r.Len[0] = 0;
-  if (!r.Ptr[1]) r.Len[1] = 0;
+  lockOrThrow(w, n, r);
   uint32_t faded;
   writeFade(r, fadeParams(w), faded);
   takeNextBuffer();
   _SilenceBytes = 0;
   uint32_t t = std::min(r.remaining(), _BufferSize);
   copyData(r, t);
-  _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
+  unlockRing(r);
   _WritePos = (w + r.total()) % RingSize;
   _FillState = Filling;
   setPitch(_Pitch);
@@ -378,14 +386,7 @@ void CSourceDSound::fadeOut() {
   DWORD p, w;
   readCursors(p, w);
   CRegions r;
-  void* p1 = nullptr;
-  void* p2 = nullptr;
-  if (FAILED(_SecondaryBuffer->Lock(w, SwapSize, &p1, &r.Len[0], &p2, &r.Len[1], 0)))
-    throw ESoundDriver("Failed to lock the DirectSound secondary buffer");
-  r.Ptr[0] = static_cast<uint8_t*>(p1);
-  r.Ptr[1] = static_cast<uint8_t*>(p2);
-  if (!r.Ptr[0]) r.Len[0] = 0;
-  if (!r.Ptr[1]) r.Len[1] = 0;
+  lockOrThrow(w, SwapSize, r);
   CFadeParams f = fadeParams(w);
   _ReadPos = f.Offset;
   uint32_t faded;
@@ -395,7 +396,7 @@ void CSourceDSound::fadeOut() {
   _ReadPos += faded;
   // A looping sound's fade may have run over the loop point.
   if (_Looping && _BufferSize >= 2 && _ReadPos >= _BufferSize) _ReadPos %= (_BufferSize & ~1u);
-  _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
+  unlockRing(r);
   _WritePos = (w + r.total()) % RingSize;
   _FillState = Draining;
   _EndPos = (w + faded) % RingSize;
@@ -417,11 +418,11 @@ bool CSourceDSound::fillStep() {
   uint32_t t = _ReadPos >= _BufferSize ? 0 : std::min(CopySize, _BufferSize - _ReadPos);
   uint64_t t1 = readHighResCounter();
   CRegions r;
-  if (!lockForRefill(_WritePos, CopySize, r)) return false;
+  if (!lockRing(_WritePos, CopySize, r, RefillLock)) return false;
   uint64_t t2 = readHighResCounter();
   copyData(r, t);
   uint64_t t3 = readHighResCounter();
-  _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
+  unlockRing(r);
   if (_ReadPos >= _BufferSize) {
     if (_Looping) {
       _ReadPos = 0;
@@ -446,11 +447,11 @@ bool CSourceDSound::drainStep() {
   if (p == _WritePos || ringDistance(_WritePos, p) < CopySize) return false;
   uint64_t t1 = readHighResCounter();
   CRegions r;
-  if (!lockForRefill(_WritePos, CopySize, r)) return false;
+  if (!lockRing(_WritePos, CopySize, r, RefillLock)) return false;
   uint64_t t2 = readHighResCounter();
   r.zero(r.remaining());
   uint64_t t3 = readHighResCounter();
-  _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
+  unlockRing(r);
   _WritePos = (_WritePos + r.total()) % RingSize;
   if (p > _EndPos && _EndState == 1) {
     _EndState = 2;

@@ -103,7 +103,19 @@ class CSourceDSound : public ISource {
   };
 
   const CBufferDSound* currentData() const;
-  bool lockForRefill(uint32_t offset, uint32_t size, CRegions& r);
+  // How a ring lock treats a lost ring: the refill steps (fill, drain, start)
+  // restore it and lock once more; creation, switches and fade-outs lock once.
+  enum TRingLock { RefillLock, DirectLock };
+  // One Lock call into `r` (emptied on failure); its result.
+  HRESULT lockOnce(uint32_t offset, uint32_t size, CRegions& r);
+  // Locks `size` ring bytes at `offset` into `r`.  A failure warns with the
+  // failed call and its HRESULT (a refill lock first with its "Lock failed
+  // (1)" restore, "(2)" lock after restore or "(3)" lock line), leaves the
+  // ring as it was and returns false.
+  bool lockRing(uint32_t offset, uint32_t size, CRegions& r, TRingLock kind);
+  // A direct lock that throws ESoundDriver when it fails.
+  void lockOrThrow(uint32_t offset, uint32_t size, CRegions& r);
+  void unlockRing(const CRegions& r);
   void copyData(CRegions& r, uint32_t count);
   CFadeParams fadeParams(uint32_t c) const;
   void writeFade(CRegions& r, const CFadeParams& f, uint32_t& written);
