@@ -10,6 +10,7 @@ CDSoundPlatform realPlatform() {
   p.enumerateDevices = &DirectSoundEnumerateA;
   p.setTimer = &timeSetEvent;
   p.killTimer = &timeKillEvent;
+  p.timerCaps = &timeGetDevCaps;
   p.beginPeriod = &timeBeginPeriod;
   p.endPeriod = &timeEndPeriod;
   return p;

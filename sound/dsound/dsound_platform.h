@@ -1,6 +1,6 @@
 // The one seam between the DirectSound driver and the platform: the functions
-// that create the device, enumerate devices, raise and give back the timer
-// resolution and start and kill the update timer.  They default to dsound.dll
+// that create the device, enumerate devices, query, raise and give back the
+// timer resolution and start and kill the update timer.  They default to dsound.dll
 // and winmm.dll; a test replaces them to hand in a stand-in device object (any
 // object implementing IDirectSound and the buffer interfaces the driver uses)
 // or a timer of its own.
@@ -15,6 +15,7 @@ struct CDSoundPlatform {
   MMRESULT(WINAPI* setTimer)(UINT delay, UINT resolution, LPTIMECALLBACK callback,
                              DWORD_PTR user, UINT flags);
   MMRESULT(WINAPI* killTimer)(UINT id);
+  MMRESULT(WINAPI* timerCaps)(LPTIMECAPS caps, UINT size);
   MMRESULT(WINAPI* beginPeriod)(UINT period);
   MMRESULT(WINAPI* endPeriod)(UINT period);
 };

@@ -144,7 +144,7 @@ bool CSoundDriverDSound::init(HWND window) {
 
   TIMECAPS tc;
   UINT period = MinTimerResolution;
-  if (timeGetDevCaps(&tc, sizeof tc) == TIMERR_NOERROR && tc.wPeriodMin > period) period = tc.wPeriodMin;
+  if (platform.timerCaps(&tc, sizeof tc) == TIMERR_NOERROR && tc.wPeriodMin > period) period = tc.wPeriodMin;
   // Given back by the destructor, whether the timer starts or not.
   platform.beginPeriod(period);
   _TimerPeriod = period;
