@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "misc/mutex.h"
+#include "sound/dsound/dsound_stats.h"
 #include "sound/dsound/sound_source.h"
 
 namespace QXSOUND {
@@ -150,7 +151,7 @@ class CSourceDSound : public ISource {
 
 // Ring distance from offset a forward to offset b (0 when equal).
 inline uint32_t ringDistance(uint32_t a, uint32_t b) {
-  return b >= a ? b - a : 65536u - a + b;
+  return b >= a ? b - a : RingSize - a + b;
 }
 
 }  // namespace QXSOUND
