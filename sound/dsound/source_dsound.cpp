@@ -73,7 +73,7 @@ CSourceDSound::CSourceDSound()
       _ReadPos(0),
       _SilenceBytes(0),
       _EndPos(0),
-      _EndState(0),
+      _EndState(EndAfterWrap),
       _Pitch(1.0f),
       _RingFrequency(StreamFrequency),
       _MinFrequency(DSBFREQUENCY_MIN),
@@ -302,6 +302,11 @@ void CSourceDSound::takeNextBuffer() {
   _NextBuffer = nullptr;
 }
 
+void CSourceDSound::markDataEnd(uint32_t end, DWORD play) {
+  _EndPos = end % RingSize;
+  _EndState = _EndPos >= play ? EndAhead : EndAfterWrap;
+}
+
 // ---------------------------------------------------------------- steps
 
 void CSourceDSound::startStep() {
@@ -333,8 +338,7 @@ void CSourceDSound::startStep() {
       _ReadPos = 0;
     } else {
       _FillState = Draining;
-      _EndPos = (w + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      markDataEnd(w + t, p);
     }
   }
   _WritePos = (w + r.total()) % RingSize;
@@ -368,8 +372,7 @@ void CSourceDSound::switchStep() {
     } else {
       // The drain step needs to know where the data ends.
       _FillState = Draining;
-      _EndPos = (w + faded + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      markDataEnd(w + faded + t, p);
     }
   }
   addSwapStats(highResSeconds(t0, readHighResCounter()));
@@ -399,8 +402,7 @@ void CSourceDSound::fadeOut() {
   unlockRing(r);
   _WritePos = (w + r.total()) % RingSize;
   _FillState = Draining;
-  _EndPos = (w + faded) % RingSize;
-  _EndState = _EndPos >= p ? 1 : 0;
+  markDataEnd(w + faded, p);
   addSwapStats(highResSeconds(t0, readHighResCounter()));
 }
 
@@ -428,8 +430,7 @@ bool CSourceDSound::fillStep() {
       _ReadPos = 0;
     } else {
       _FillState = Draining;
-      _EndPos = (_WritePos + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      markDataEnd(_WritePos + t, p);
     }
   }
   _WritePos = (_WritePos + r.total()) % RingSize;
@@ -453,11 +454,11 @@ bool CSourceDSound::drainStep() {
   uint64_t t3 = readHighResCounter();
   unlockRing(r);
   _WritePos = (_WritePos + r.total()) % RingSize;
-  if (p > _EndPos && _EndState == 1) {
-    _EndState = 2;
+  if (p > _EndPos && _EndState == EndAhead) {
+    _EndState = EndPassed;
     if (_UserState == Playing) _UserState = Stopped;
-  } else if (p < _EndPos && _EndState == 0) {
-    _EndState = 1;
+  } else if (p < _EndPos && _EndState == EndAfterWrap) {
+    _EndState = EndAhead;
   }
   _SilenceBytes += r.total();
   if (_SilenceBytes >= RingSize) {

@@ -98,6 +98,13 @@ class CSourceDSound : public ISource {
 
  private:
   struct CRegions;
+  // Where the play cursor stands against the end of the data in the ring
+  // (_EndPos) while the source drains.
+  enum TEndState : uint32_t {
+    EndAfterWrap = 0,  // the end lies behind the cursor: it comes after the cursor wraps
+    EndAhead = 1,      // the end lies ahead of the cursor
+    EndPassed = 2,     // the cursor has played past the end
+  };
   struct CFadeParams {
     uint32_t Offset;  // byte offset in the current data of the sample playing at C
     uint32_t Count;   // samples to fade
@@ -121,6 +128,9 @@ class CSourceDSound : public ISource {
   CFadeParams fadeParams(uint32_t c) const;
   void writeFade(CRegions& r, const CFadeParams& f, uint32_t& written);
   void takeNextBuffer();
+  // Notes that the data ends at ring offset `end` (wrapped) with the play
+  // cursor at `play`.
+  void markDataEnd(uint32_t end, DWORD play);
   void startStep();
   void switchStep();
   void fadeOut();
@@ -140,7 +150,7 @@ class CSourceDSound : public ISource {
   uint32_t _ReadPos;
   uint32_t _SilenceBytes;
   uint32_t _EndPos;
-  uint32_t _EndState;
+  TEndState _EndState;
   float _Pitch;
   uint32_t _RingFrequency;
   uint32_t _MinFrequency, _MaxFrequency;  // the rates the device plays
