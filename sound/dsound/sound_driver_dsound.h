@@ -8,6 +8,9 @@
 // tick.  The source set is guarded by the driver lock, which is always taken
 // before a source's own lock.
 //
+// The device is created and enumerated, and the timer queried, requested,
+// started and killed, only through dsoundPlatform() (dsound_platform.h).
+//
 // Lacks: hardware mixing is only used when the device offers free hardware
 // buffers; device selection (the default device is always used).
 #pragma once
