@@ -49,24 +49,24 @@ QX_SSE2 void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
   for (; i < pixels; ++i) store32(dst + 4 * i, swapRB(load32(src + 4 * i)));
 }
 
-// Four destination texels from eight texels of each of two rows.
+// Four destination texels from eight texels of each of two rows, in bytes:
+// with x = avg(a, b) and y = avg(c, d) (each rounded up), avg(x, y) is one
+// above (a + b + c + d + 2) >> 2 exactly when x + y is odd and a + b or c + d
+// is odd, so that bit is taken off.
 QX_SSE2 inline __m128i halve8(const uint8* row0, const uint8* row1) {
-  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  const __m128i one = _mm_set1_epi8(1);
   __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0)));
   __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + 16)));
   __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1)));
   __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + 16)));
-  __m128i evenA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
-  __m128i oddA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
-  __m128i evenB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
-  __m128i oddB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
-  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(evenA, zero), _mm_unpacklo_epi8(oddA, zero)),
-                             _mm_add_epi16(_mm_unpacklo_epi8(evenB, zero), _mm_unpacklo_epi8(oddB, zero)));
-  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(evenA, zero), _mm_unpackhi_epi8(oddA, zero)),
-                             _mm_add_epi16(_mm_unpackhi_epi8(evenB, zero), _mm_unpackhi_epi8(oddB, zero)));
-  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-  return _mm_packus_epi16(lo, hi);
+  __m128i a = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i b = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i c = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i d = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i x = _mm_avg_epu8(a, b), y = _mm_avg_epu8(c, d);
+  __m128i oddPair = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+  __m128i fix = _mm_and_si128(_mm_and_si128(_mm_xor_si128(x, y), oddPair), one);
+  return _mm_sub_epi8(_mm_avg_epu8(x, y), fix);
 }
 #endif
 
@@ -148,7 +148,8 @@ inline void alphaPalette5(const uint8* block, uint32 pal[8]) {
   }
 }
 
-// One block's 16 texels into rows `stride` bytes apart.
+// One block's 16 texels into rows `stride` bytes apart; the block is read
+// before the texels are written (the texels may cover it).
 template <CBitmap::TPixelFormat F>
 inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
   const uint8* colour = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? block : block + 8;
@@ -170,10 +171,12 @@ inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
                                       0x66000000u, 0x77000000u, 0x88000000u, 0x99000000u, 0xAA000000u, 0xBB000000u,
                                       0xCC000000u, 0xDD000000u, 0xEE000000u, 0xFF000000u};
     for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
+    uint32 alphaRows[2];
+    std::memcpy(alphaRows, block, 8);
     for (uint32 y = 0; y < 4; ++y) {
       uint8* row = out + y * stride;
       const uint32 bits = indices >> (8 * y);
-      const uint32 alphas = read16(block + 2 * y);
+      const uint32 alphas = (alphaRows[y >> 1] >> (16 * (y & 1))) & 0xFFFFu;
       store32(row, pal[bits & 3] | alpha4[alphas & 15]);
       store32(row + 4, pal[(bits >> 2) & 3] | alpha4[(alphas >> 4) & 15]);
       store32(row + 8, pal[(bits >> 4) & 3] | alpha4[(alphas >> 8) & 15]);
@@ -199,12 +202,15 @@ inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
   }
 }
 
+// From the last block to the first: a block's texels lie at or after the
+// block itself, so the blocks may sit at the start of the texel storage.
 template <CBitmap::TPixelFormat F>
 void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba, uint32 stride) {
-  const uint32 bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
-  for (uint32 r = 0; r < blockRows; ++r) {
+  const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
+  for (uint32 r = blockRows; r-- > 0;) {
+    const uint8* block = blocks + static_cast<size_t>(r) * blocksPerRow * bb;
     uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
-    for (uint32 c = 0; c < blocksPerRow; ++c, blocks += bb, out += 16) decodeBlock<F>(blocks, out, stride);
+    for (uint32 c = blocksPerRow; c-- > 0;) decodeBlock<F>(block + c * bb, out + 16 * c, stride);
   }
 }
 

@@ -28,7 +28,9 @@ void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst);
 
 // blocksPerRow x blockRows blocks of `format`, row after row, to texels in
 // rows `stride` bytes apart (block n at column n % blocksPerRow, row
-// n / blocksPerRow).
+// n / blocksPerRow).  The blocks may lie at the start of the texel storage
+// when stride is 16 x blocksPerRow (the level is decoded in place: from the
+// last block to the first, each read before its texels are written).
 void decodeDXTCLevel(CBitmap::TPixelFormat format, const uint8* blocks, uint32 blocksPerRow, uint32 blockRows,
                      uint8* rgba, uint32 stride);
 
