@@ -6,7 +6,9 @@
 //   - buildMipLevelRGBA: one mipmap level from the previous one, each texel
 //     (p1 + p2 + p3 + p4 + 2) >> 2 per channel;
 //   - decodeDXTCLevel: a level of DXTC blocks to RGBA texels (the rules of
-//     dxtc.h, the same bytes as decodeDXTCBlock).
+//     dxtc.h, the same bytes as decodeDXTCBlock); the SSE2 form computes a
+//     block's palettes in 16-bit lanes and writes each row of four texels as
+//     one 128-bit store.
 // Lacks: AVX forms; SSE2 only where both sides halve (levels with a side of 1
 // take the plain loop).
 #pragma once
