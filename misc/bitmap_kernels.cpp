@@ -305,12 +305,14 @@ QX_SSE2 inline void decodeBlockSSE2(const uint8* block, uint8* out, uint32 strid
     alphaPaletteSSE2(block, apal);
     const uint32 half[2] = {block[2] | (block[3] << 8) | (static_cast<uint32>(block[4]) << 16),
                             block[5] | (block[6] << 8) | (static_cast<uint32>(block[7]) << 16)};
+#pragma GCC unroll 4
     for (int y = 0; y < 4; ++y) {
       const uint32 a = half[y >> 1] >> (12 * (y & 1));
       alpha[y] = _mm_setr_epi32(static_cast<int>(apal[a & 7]), static_cast<int>(apal[(a >> 3) & 7]),
                                 static_cast<int>(apal[(a >> 6) & 7]), static_cast<int>(apal[(a >> 9) & 7]));
     }
   }
+#pragma GCC unroll 4
   for (uint32 y = 0; y < 4; ++y, bits = _mm_srli_epi32(bits, 8)) {
     __m128i row = colourRow(c, bits);
     if (!colourOnly) row = _mm_or_si128(row, alpha[y]);
