@@ -161,6 +161,9 @@ void benchTga(const char* name, const Bytes& file, uint32 outBytes) {
       });
 }
 
+// Timed: resize to the block format, the blocks copied into level 0, and
+// convertToRGBA (which decodes the level in the storage it already has);
+// against a memcpy of the decoded size.
 void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
   std::mt19937 random(7);
   Bytes blocks(CBitmap::levelByteSize(format, w, h));
@@ -235,6 +238,8 @@ void benchMipKernel(uint32 w, uint32 h) {
       });
 }
 
+// Timed: releaseMipMaps and buildMipMaps (each level freshly allocated, as
+// releasing frees the chain); against a memcpy of the chain's bytes.
 void benchMipMaps(uint32 w, uint32 h) {
   CBitmap b;
   b.resize(w, h);
