@@ -2,8 +2,8 @@
 //   - TGA decoding (load from a filled memory stream) against stb_image;
 //   - DXTC decompression to RGBA (the whole conversion, and the level
 //     decoder alone) against a memcpy of the decoded size;
-//   - mipmap building (buildMipMaps, and the kernel alone) against a memcpy
-//     of the bytes the chain holds;
+//   - mipmap building (buildMipMaps, the kernel alone, and the chain's
+//     storage alone) against a memcpy of the bytes the chain holds;
 //   - a prefetching SSE block copy with non-temporal stores, the candidate
 //     for the memory streams' copy, against memcpy (CFastMem takes memcpy
 //     because this copy lost).
@@ -265,6 +265,35 @@ void benchMipMaps(uint32 w, uint32 h) {
       });
 }
 
+// The floor under buildMipMaps: the chain's storage alone, made fresh and
+// zero-filled level by level (as buildMipMaps makes it after releaseMipMaps)
+// and freed; against the same memcpy of the chain.
+void benchMipStorage(uint32 w, uint32 h) {
+  std::vector<size_t> sizes;
+  size_t bytes = 0;
+  for (uint32 lw = w, lh = h; lw > 1 || lh > 1;) {
+    lw = (lw + 1) / 2;
+    lh = (lh + 1) / 2;
+    sizes.push_back(static_cast<size_t>(lw) * lh * 4);
+    bytes += sizes.back();
+  }
+  Bytes out(bytes), from(bytes, 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "mipmap storage %ux%u", w, h);
+  QXBENCH::compare(
+      name, "allocate",
+      [&] {
+        std::vector<Bytes> chain(sizes.size());
+        for (size_t k = 0; k < sizes.size(); ++k) chain[k].assign(sizes[k], 0);
+        sink = chain[0][0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
 void benchCopy(size_t size) {
   Bytes from(size + 64, 3), to(size + 64);
   QXBENCH::COptions o;
@@ -304,6 +333,7 @@ int main() {
   benchMipMaps(1024, 1024);
   benchMipMaps(2048, 256);
   benchMipKernel(1024, 1024);
+  benchMipStorage(1024, 1024);
   std::printf("SSE2 kernels: %s\n", pictureKernelsUseSSE2() ? "yes" : "no");
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
