@@ -204,18 +204,30 @@ void benchDxtcKernel(const char* name, CBitmap::TPixelFormat format, uint32 w, u
       });
 }
 
-// The mipmap kernel alone, the chain's storage made beforehand.
-void benchMipKernel(uint32 w, uint32 h) {
-  Bytes level0 = makeBgra(w, h);
-  std::vector<Bytes> chain;
-  size_t bytes = 0;
+// The byte sizes of the mipmap levels below a w x h level.
+std::vector<size_t> mipChainSizes(uint32 w, uint32 h) {
+  std::vector<size_t> sizes;
   for (uint32 lw = w, lh = h; lw > 1 || lh > 1;) {
     lw = (lw + 1) / 2;
     lh = (lh + 1) / 2;
-    chain.emplace_back(static_cast<size_t>(lw) * lh * 4);
-    bytes += chain.back().size();
+    sizes.push_back(static_cast<size_t>(lw) * lh * 4);
   }
-  Bytes out(bytes), from(bytes, 1);
+  return sizes;
+}
+
+size_t sum(const std::vector<size_t>& sizes) {
+  size_t bytes = 0;
+  for (size_t n : sizes) bytes += n;
+  return bytes;
+}
+
+// The mipmap kernel alone, the chain's storage made beforehand.
+void benchMipKernel(uint32 w, uint32 h) {
+  Bytes level0 = makeBgra(w, h);
+  const std::vector<size_t> sizes = mipChainSizes(w, h);
+  std::vector<Bytes> chain;
+  for (size_t n : sizes) chain.emplace_back(n);
+  Bytes out(sum(sizes)), from(out.size(), 1);
   char name[64];
   std::snprintf(name, sizeof(name), "mipmap kernel %ux%u", w, h);
   QXBENCH::compare(
@@ -269,15 +281,8 @@ void benchMipMaps(uint32 w, uint32 h) {
 // zero-filled level by level (as buildMipMaps makes it after releaseMipMaps)
 // and freed; against the same memcpy of the chain.
 void benchMipStorage(uint32 w, uint32 h) {
-  std::vector<size_t> sizes;
-  size_t bytes = 0;
-  for (uint32 lw = w, lh = h; lw > 1 || lh > 1;) {
-    lw = (lw + 1) / 2;
-    lh = (lh + 1) / 2;
-    sizes.push_back(static_cast<size_t>(lw) * lh * 4);
-    bytes += sizes.back();
-  }
-  Bytes out(bytes), from(bytes, 1);
+  const std::vector<size_t> sizes = mipChainSizes(w, h);
+  Bytes out(sum(sizes)), from(out.size(), 1);
   char name[64];
   std::snprintf(name, sizeof(name), "mipmap storage %ux%u", w, h);
   QXBENCH::compare(
