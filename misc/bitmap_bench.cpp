@@ -2,8 +2,8 @@
 //   - TGA decoding (load from a filled memory stream) against stb_image;
 //   - DXTC decompression to RGBA (the whole conversion, and the level
 //     decoder alone) against a memcpy of the decoded size;
-//   - mipmap building (buildMipMaps, and the kernel alone) against a memcpy
-//     of the bytes the chain holds;
+//   - mipmap building (buildMipMaps, the kernel alone, and the chain's
+//     storage alone) against a memcpy of the bytes the chain holds;
 //   - a prefetching SSE block copy with non-temporal stores, the candidate
 //     for the memory streams' copy, against memcpy (CFastMem takes memcpy
 //     because this copy lost).
@@ -161,6 +161,9 @@ void benchTga(const char* name, const Bytes& file, uint32 outBytes) {
       });
 }
 
+// Timed: resize to the block format, the blocks copied into level 0, and
+// convertToRGBA (which decodes the level in the storage it already has);
+// against a memcpy of the decoded size.
 void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
   std::mt19937 random(7);
   Bytes blocks(CBitmap::levelByteSize(format, w, h));
@@ -201,18 +204,30 @@ void benchDxtcKernel(const char* name, CBitmap::TPixelFormat format, uint32 w, u
       });
 }
 
-// The mipmap kernel alone, the chain's storage made beforehand.
-void benchMipKernel(uint32 w, uint32 h) {
-  Bytes level0 = makeBgra(w, h);
-  std::vector<Bytes> chain;
-  size_t bytes = 0;
+// The byte sizes of the mipmap levels below a w x h level.
+std::vector<size_t> mipChainSizes(uint32 w, uint32 h) {
+  std::vector<size_t> sizes;
   for (uint32 lw = w, lh = h; lw > 1 || lh > 1;) {
     lw = (lw + 1) / 2;
     lh = (lh + 1) / 2;
-    chain.emplace_back(static_cast<size_t>(lw) * lh * 4);
-    bytes += chain.back().size();
+    sizes.push_back(static_cast<size_t>(lw) * lh * 4);
   }
-  Bytes out(bytes), from(bytes, 1);
+  return sizes;
+}
+
+size_t sum(const std::vector<size_t>& sizes) {
+  size_t bytes = 0;
+  for (size_t n : sizes) bytes += n;
+  return bytes;
+}
+
+// The mipmap kernel alone, the chain's storage made beforehand.
+void benchMipKernel(uint32 w, uint32 h) {
+  Bytes level0 = makeBgra(w, h);
+  const std::vector<size_t> sizes = mipChainSizes(w, h);
+  std::vector<Bytes> chain;
+  for (size_t n : sizes) chain.emplace_back(n);
+  Bytes out(sum(sizes)), from(out.size(), 1);
   char name[64];
   std::snprintf(name, sizeof(name), "mipmap kernel %ux%u", w, h);
   QXBENCH::compare(
@@ -235,6 +250,8 @@ void benchMipKernel(uint32 w, uint32 h) {
       });
 }
 
+// Timed: releaseMipMaps and buildMipMaps (each level freshly allocated, as
+// releasing frees the chain); against a memcpy of the chain's bytes.
 void benchMipMaps(uint32 w, uint32 h) {
   CBitmap b;
   b.resize(w, h);
@@ -252,6 +269,28 @@ void benchMipMaps(uint32 w, uint32 h) {
         b.releaseMipMaps();
         b.buildMipMaps();
         sink = b.getPixels(1)[0];
+      },
+      "memcpy",
+      [&] {
+        std::memcpy(out.data(), from.data(), out.size());
+        sink = out[0];
+      });
+}
+
+// The floor under buildMipMaps: the chain's storage alone, made fresh and
+// zero-filled level by level (as buildMipMaps makes it after releaseMipMaps)
+// and freed; against the same memcpy of the chain.
+void benchMipStorage(uint32 w, uint32 h) {
+  const std::vector<size_t> sizes = mipChainSizes(w, h);
+  Bytes out(sum(sizes)), from(out.size(), 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "mipmap storage %ux%u", w, h);
+  QXBENCH::compare(
+      name, "allocate",
+      [&] {
+        std::vector<Bytes> chain(sizes.size());
+        for (size_t k = 0; k < sizes.size(); ++k) chain[k].assign(sizes[k], 0);
+        sink = chain[0][0];
       },
       "memcpy",
       [&] {
@@ -299,6 +338,7 @@ int main() {
   benchMipMaps(1024, 1024);
   benchMipMaps(2048, 256);
   benchMipKernel(1024, 1024);
+  benchMipStorage(1024, 1024);
   std::printf("SSE2 kernels: %s\n", pictureKernelsUseSSE2() ? "yes" : "no");
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);

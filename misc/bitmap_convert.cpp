@@ -1,6 +1,7 @@
 // CBitmap's pixel-format conversions: dispatch, the rules between the four
 // uncompressed formats, block decompression to RGBA and DXTC1 to DXTC5.
 // Nothing converts from or to DsDt.
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -76,35 +77,39 @@ bool CBitmap::convertToLuminance() { return convertUncompressed(Luminance); }
 bool CBitmap::convertToAlpha() { return convertUncompressed(Alpha); }
 bool CBitmap::convertToAlphaLuminance() { return convertUncompressed(AlphaLuminance); }
 
+// Each level is decoded in place: its storage grows to the texels' size (the
+// blocks stay at its start; the decoder goes from the last block to the
+// first) and the rows are then cropped to the level's size.  All storage is
+// made first, so a failed allocation leaves the bitmap as it was.
 bool CBitmap::decompressDXTC() {
   if (static_cast<uint64>(_Width) * _Height == 0) return false;
   // Levels shorter than their size calls for cannot be decoded.
   if (!levelsComplete()) return false;
-  std::vector<uint8> decoded[MaxMipMapCount];
   for (uint32 k = 0; k < _MipMapCount; ++k) {
-    uint32 w = levelSide(_Width, k), h = levelSide(_Height, k);
-    uint32 w4 = (w + 3) & ~3u, h4 = (h + 3) & ~3u;
-    std::vector<uint8> temp;
+    uint32 w4 = (levelSide(_Width, k) + 3) & ~3u, h4 = (levelSide(_Height, k) + 3) & ~3u;
     try {
-      temp.resize(levelByteSize(RGBA, w4, h4));
+      _Levels[k].reserve(levelByteSize(RGBA, w4, h4));
     } catch (const std::bad_alloc&) {
       throw EAllocationFailure();
     } catch (const std::length_error&) {
       throw EAllocationFailure();
     }
-    const uint32 stride = w4 * 4;
-    const uint32 blocksPerRow = w4 / 4, blockCount = blocksPerRow * (h4 / 4);
-    decodeDXTCLevel(PixelFormat, _Levels[k].data(), blocksPerRow, blockCount / blocksPerRow, temp.data(), stride);
-    if (w4 != w || h4 != h) {
-      std::vector<uint8> cropped(static_cast<size_t>(w) * h * 4);
-      for (uint32 y = 0; y < h; ++y)
-        std::copy(&temp[static_cast<size_t>(y) * stride], &temp[static_cast<size_t>(y) * stride] + w * 4,
-                  &cropped[static_cast<size_t>(y) * w * 4]);
-      temp.swap(cropped);
-    }
-    decoded[k].swap(temp);
   }
-  for (uint32 k = 0; k < _MipMapCount; ++k) _Levels[k].swap(decoded[k]);
+  for (uint32 k = 0; k < _MipMapCount; ++k) {
+    uint32 w = levelSide(_Width, k), h = levelSide(_Height, k);
+    uint32 w4 = (w + 3) & ~3u, h4 = (h + 3) & ~3u;
+    std::vector<uint8>& level = _Levels[k];
+    // Bytes past the level's blocks (a longer level) are not part of it.
+    level.resize(levelByteSize(PixelFormat, w, h));
+    level.resize(levelByteSize(RGBA, w4, h4));
+    const uint32 stride = w4 * 4;
+    decodeDXTCLevel(PixelFormat, level.data(), w4 / 4, h4 / 4, level.data(), stride);
+    if (w4 != w || h4 != h) {
+      for (uint32 y = 1; y < h; ++y)
+        std::memmove(&level[static_cast<size_t>(y) * w * 4], &level[static_cast<size_t>(y) * stride], w * 4);
+      level.resize(static_cast<size_t>(w) * h * 4);
+    }
+  }
   PixelFormat = RGBA;
   return true;
 }

@@ -49,24 +49,24 @@ QX_SSE2 void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
   for (; i < pixels; ++i) store32(dst + 4 * i, swapRB(load32(src + 4 * i)));
 }
 
-// Four destination texels from eight texels of each of two rows.
+// Four destination texels from eight texels of each of two rows, in bytes:
+// with x = avg(a, b) and y = avg(c, d) (each rounded up), avg(x, y) is one
+// above (a + b + c + d + 2) >> 2 exactly when x + y is odd and a + b or c + d
+// is odd, so that bit is taken off.
 QX_SSE2 inline __m128i halve8(const uint8* row0, const uint8* row1) {
-  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  const __m128i one = _mm_set1_epi8(1);
   __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0)));
   __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + 16)));
   __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1)));
   __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + 16)));
-  __m128i evenA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
-  __m128i oddA = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
-  __m128i evenB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
-  __m128i oddB = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
-  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(evenA, zero), _mm_unpacklo_epi8(oddA, zero)),
-                             _mm_add_epi16(_mm_unpacklo_epi8(evenB, zero), _mm_unpacklo_epi8(oddB, zero)));
-  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(evenA, zero), _mm_unpackhi_epi8(oddA, zero)),
-                             _mm_add_epi16(_mm_unpackhi_epi8(evenB, zero), _mm_unpackhi_epi8(oddB, zero)));
-  lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
-  hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
-  return _mm_packus_epi16(lo, hi);
+  __m128i a = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i b = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i c = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i d = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i x = _mm_avg_epu8(a, b), y = _mm_avg_epu8(c, d);
+  __m128i oddPair = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+  __m128i fix = _mm_and_si128(_mm_and_si128(_mm_xor_si128(x, y), oddPair), one);
+  return _mm_sub_epi8(_mm_avg_epu8(x, y), fix);
 }
 #endif
 
@@ -148,7 +148,8 @@ inline void alphaPalette5(const uint8* block, uint32 pal[8]) {
   }
 }
 
-// One block's 16 texels into rows `stride` bytes apart.
+// One block's 16 texels into rows `stride` bytes apart; the block is read
+// before the texels are written (the texels may cover it).
 template <CBitmap::TPixelFormat F>
 inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
   const uint8* colour = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? block : block + 8;
@@ -170,10 +171,12 @@ inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
                                       0x66000000u, 0x77000000u, 0x88000000u, 0x99000000u, 0xAA000000u, 0xBB000000u,
                                       0xCC000000u, 0xDD000000u, 0xEE000000u, 0xFF000000u};
     for (int k = 0; k < 4; ++k) pal[k] &= 0x00FFFFFFu;
+    uint32 alphaRows[2];
+    std::memcpy(alphaRows, block, 8);
     for (uint32 y = 0; y < 4; ++y) {
       uint8* row = out + y * stride;
       const uint32 bits = indices >> (8 * y);
-      const uint32 alphas = read16(block + 2 * y);
+      const uint32 alphas = (alphaRows[y >> 1] >> (16 * (y & 1))) & 0xFFFFu;
       store32(row, pal[bits & 3] | alpha4[alphas & 15]);
       store32(row + 4, pal[(bits >> 2) & 3] | alpha4[(alphas >> 4) & 15]);
       store32(row + 8, pal[(bits >> 4) & 3] | alpha4[(alphas >> 8) & 15]);
@@ -199,12 +202,148 @@ inline void decodeBlock(const uint8* block, uint8* out, uint32 stride) {
   }
 }
 
+#ifdef QX_KERNELS_X86
+// A colour block's palette entries 0 and 2 in every lane, and their
+// differences from entries 1 and 3.
+struct CColourRows {
+  __m128i P0, X01, P2, X23;
+};
+
+// The colour block's palette (the rules of colourPalette) in 16-bit lanes,
+// both modes computed and one picked by a mask.  The end points' channels
+// are expanded where they lie: (c << 3) | (c >> 2) is c x 33 / 4 and
+// (c << 2) | (c >> 4) is c x 65 / 16, rounded down, each one high-half
+// multiply of the field (blue moved up to the top first).  Alpha is 255
+// when `Opaque`, else 0 (the caller adds its own).
+template <bool PunchThrough, bool Opaque>
+QX_SSE2 inline CColourRows colourRowsSSE2(const uint8* colour) {
+  const uint32 c0 = read16(colour), c1 = read16(colour + 2);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i up = _mm_setr_epi16(1, 1, 2048, 0, 1, 1, 2048, 0);
+  const short r = static_cast<short>(0xF800), g = 0x07E0;
+  const __m128i field = _mm_setr_epi16(r, g, r, 0, r, g, r, 0);
+  const __m128i scale = _mm_setr_epi16(264, 8320, 264, 0, 264, 8320, 264, 0);
+  const __m128i alpha = Opaque ? _mm_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255) : zero;
+  __m128i c = _mm_cvtsi32_si128(static_cast<int>(c0 | (c1 << 16)));
+  c = _mm_unpacklo_epi16(c, c);
+  c = _mm_unpacklo_epi32(c, c);
+  const __m128i ends = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(_mm_mullo_epi16(c, up), field), scale), alpha);
+  const __m128i e0 = _mm_unpacklo_epi64(ends, ends), e1 = _mm_unpackhi_epi64(ends, ends);
+  const __m128i w0 = _mm_setr_epi16(171, 171, 171, 171, 85, 85, 85, 85);
+  const __m128i w1 = _mm_setr_epi16(85, 85, 85, 85, 171, 171, 171, 171);
+  const __m128i thirds = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(e0, w0), _mm_mullo_epi16(e1, w1)), 8);
+  const __m128i half = _mm_srli_epi16(_mm_add_epi16(e0, e1), 1);
+  const __m128i three = _mm_unpacklo_epi64(half, PunchThrough ? zero : alpha);
+  const __m128i four = _mm_set1_epi16(static_cast<short>(-static_cast<int>(c0 > c1)));
+  const __m128i middle = _mm_or_si128(_mm_and_si128(four, thirds), _mm_andnot_si128(four, three));
+  const __m128i p = _mm_packus_epi16(ends, middle);
+  CColourRows rows;
+  rows.P0 = _mm_shuffle_epi32(p, 0x00);
+  rows.X01 = _mm_xor_si128(rows.P0, _mm_shuffle_epi32(p, 0x55));
+  rows.P2 = _mm_shuffle_epi32(p, 0xAA);
+  rows.X23 = _mm_xor_si128(rows.P2, _mm_shuffle_epi32(p, 0xFF));
+  return rows;
+}
+
+// The four texels of a row from its index byte (the low byte of every lane
+// of `bits`): lane p takes the entry its bits 2p and 2p + 1 pick, chosen by
+// masks (SSE2 has no variable shuffle).
+QX_SSE2 inline __m128i colourRow(const CColourRows& c, __m128i bits) {
+  const __m128i lowBit = _mm_setr_epi32(1, 4, 16, 64), highBit = _mm_setr_epi32(2, 8, 32, 128);
+  const __m128i lo = _mm_cmpeq_epi32(_mm_and_si128(bits, lowBit), lowBit);
+  const __m128i hi = _mm_cmpeq_epi32(_mm_and_si128(bits, highBit), highBit);
+  const __m128i t0 = _mm_xor_si128(c.P0, _mm_and_si128(c.X01, lo));
+  const __m128i t1 = _mm_xor_si128(c.P2, _mm_and_si128(c.X23, lo));
+  return _mm_xor_si128(t0, _mm_and_si128(_mm_xor_si128(t0, t1), hi));
+}
+
+// A row of explicit alphas (its 16 bits in the low four 16-bit lanes) as the
+// top bytes of four texels: nibble p moved to bits 12-15 of the lane's upper
+// half by a multiply, then v x 17 = (v << 4) | v.
+QX_SSE2 inline __m128i explicitAlphaRow(__m128i word) {
+  const __m128i mask = _mm_setr_epi16(0, 0x000F, 0, 0x00F0, 0, 0x0F00, 0, static_cast<short>(0xF000));
+  const __m128i scale = _mm_setr_epi16(0, 4096, 0, 256, 0, 16, 0, 1);
+  const __m128i h = _mm_mullo_epi16(_mm_and_si128(_mm_shuffle_epi32(word, 0x44), mask), scale);
+  return _mm_or_si128(h, _mm_srli_epi16(h, 4));
+}
+
+// The eight alphas of alphaPalette5 as the top bytes of words: both modes
+// weights side by side in 16-bit lanes, one picked by a mask, one multiply
+// each for the two end points (the sum stays below 65536).
+QX_SSE2 inline void alphaPaletteSSE2(const uint8* block, uint32 apal[8]) {
+  const __m128i w8 = _mm_setr_epi16(256, 0, 219, 183, 146, 110, 73, 37);
+  const __m128i w6 = _mm_setr_epi16(256, 0, 204, 154, 102, 51, 0, 0);
+  const __m128i u8 = _mm_setr_epi16(0, 256, 37, 73, 110, 146, 183, 219);
+  const __m128i u6 = _mm_setr_epi16(0, 256, 52, 102, 154, 205, 0, 0);
+  const __m128i top = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255);
+  const __m128i eight = _mm_set1_epi16(block[0] > block[1] ? -1 : 0);
+  const __m128i w0 = _mm_or_si128(_mm_and_si128(eight, w8), _mm_andnot_si128(eight, w6));
+  const __m128i w1 = _mm_or_si128(_mm_and_si128(eight, u8), _mm_andnot_si128(eight, u6));
+  __m128i v = _mm_add_epi16(_mm_mullo_epi16(_mm_set1_epi16(block[0]), w0), _mm_mullo_epi16(_mm_set1_epi16(block[1]), w1));
+  v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_andnot_si128(eight, top));
+  v = _mm_slli_epi16(v, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(apal), _mm_unpacklo_epi16(_mm_setzero_si128(), v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(apal + 4), _mm_unpackhi_epi16(_mm_setzero_si128(), v));
+}
+
+// One block's rows as 128-bit stores; the block is read before any store.
+template <CBitmap::TPixelFormat F>
+QX_SSE2 inline void decodeBlockSSE2(const uint8* block, uint8* out, uint32 stride) {
+  const bool colourOnly = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha;
+  const uint8* colour = colourOnly ? block : block + 8;
+  const CColourRows c = colourRowsSSE2<F == CBitmap::DXTC1Alpha, colourOnly>(colour);
+  __m128i bits = _mm_set1_epi32(static_cast<int>(load32(colour + 4)));
+  __m128i alpha[4];
+  if (F == CBitmap::DXTC3) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block));
+    alpha[0] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0x00));
+    alpha[1] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0x55));
+    alpha[2] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0xAA));
+    alpha[3] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0xFF));
+  } else if (F == CBitmap::DXTC5) {
+    uint32 apal[8];
+    alphaPaletteSSE2(block, apal);
+    const uint32 half[2] = {block[2] | (block[3] << 8) | (static_cast<uint32>(block[4]) << 16),
+                            block[5] | (block[6] << 8) | (static_cast<uint32>(block[7]) << 16)};
+#pragma GCC unroll 4
+    for (int y = 0; y < 4; ++y) {
+      const uint32 a = half[y >> 1] >> (12 * (y & 1));
+      alpha[y] = _mm_setr_epi32(static_cast<int>(apal[a & 7]), static_cast<int>(apal[(a >> 3) & 7]),
+                                static_cast<int>(apal[(a >> 6) & 7]), static_cast<int>(apal[(a >> 9) & 7]));
+    }
+  }
+#pragma GCC unroll 4
+  for (uint32 y = 0; y < 4; ++y, bits = _mm_srli_epi32(bits, 8)) {
+    __m128i row = colourRow(c, bits);
+    if (!colourOnly) row = _mm_or_si128(row, alpha[y]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * stride), row);
+  }
+}
+
+template <CBitmap::TPixelFormat F>
+QX_SSE2 void decodeLevelSSE2(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba,
+                             uint32 stride) {
+  const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
+  for (uint32 r = blockRows; r-- > 0;) {
+    const uint8* block = blocks + static_cast<size_t>(r) * blocksPerRow * bb;
+    uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
+    for (uint32 c = blocksPerRow; c-- > 0;) decodeBlockSSE2<F>(block + c * bb, out + 16 * c, stride);
+  }
+}
+#endif
+
+// From the last block to the first: a block's texels lie at or after the
+// block itself, so the blocks may sit at the start of the texel storage.
 template <CBitmap::TPixelFormat F>
 void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba, uint32 stride) {
-  const uint32 bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
-  for (uint32 r = 0; r < blockRows; ++r) {
+#ifdef QX_KERNELS_X86
+  if (HaveSSE2) return decodeLevelSSE2<F>(blocks, blocksPerRow, blockRows, rgba, stride);
+#endif
+  const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
+  for (uint32 r = blockRows; r-- > 0;) {
+    const uint8* block = blocks + static_cast<size_t>(r) * blocksPerRow * bb;
     uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
-    for (uint32 c = 0; c < blocksPerRow; ++c, blocks += bb, out += 16) decodeBlock<F>(blocks, out, stride);
+    for (uint32 c = blocksPerRow; c-- > 0;) decodeBlock<F>(block + c * bb, out + 16 * c, stride);
   }
 }
 

@@ -6,7 +6,9 @@
 //   - buildMipLevelRGBA: one mipmap level from the previous one, each texel
 //     (p1 + p2 + p3 + p4 + 2) >> 2 per channel;
 //   - decodeDXTCLevel: a level of DXTC blocks to RGBA texels (the rules of
-//     dxtc.h, the same bytes as decodeDXTCBlock).
+//     dxtc.h, the same bytes as decodeDXTCBlock); the SSE2 form computes a
+//     block's palettes in 16-bit lanes and writes each row of four texels as
+//     one 128-bit store.
 // Lacks: AVX forms; SSE2 only where both sides halve (levels with a side of 1
 // take the plain loop).
 #pragma once
@@ -28,7 +30,9 @@ void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst);
 
 // blocksPerRow x blockRows blocks of `format`, row after row, to texels in
 // rows `stride` bytes apart (block n at column n % blocksPerRow, row
-// n / blocksPerRow).
+// n / blocksPerRow).  The blocks may lie at the start of the texel storage
+// when stride is 16 x blocksPerRow (the level is decoded in place: from the
+// last block to the first, each read before its texels are written).
 void decodeDXTCLevel(CBitmap::TPixelFormat format, const uint8* blocks, uint32 blocksPerRow, uint32 blockRows,
                      uint8* rgba, uint32 stride);
 

@@ -1,10 +1,11 @@
 // The picture kernels against the rules they implement, on random data: DXTC
 // levels texel for texel against the one-block decoder of dxtc.h (every
-// palette mode turns up), mipmap levels against the mean of four (square,
+// palette mode turns up; also decoded in place), mipmap levels against the mean of four (square,
 // wide, tall and one-texel-high levels, widths that leave a tail after the
 // four-texel steps), and the red-blue exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -35,6 +36,11 @@ TEST(PictureKernels, DXTCLevelsDecodeAsTheBlockRules) {
     for (uint32 n = 0; n < cols * rows; ++n)
       decodeDXTCBlock(f, &blocks[n * bb], &reference[(n / cols) * 4 * stride + (n % cols) * 16], stride);
     EXPECT_EQ(fast, reference);
+    // In place: the blocks at the start of the texel storage.
+    std::vector<uint8> inPlace(stride * rows * 4);
+    std::copy(blocks.begin(), blocks.end(), inPlace.begin());
+    decodeDXTCLevel(f, inPlace.data(), cols, rows, inPlace.data(), stride);
+    EXPECT_EQ(inPlace, reference);
   }
 }
 

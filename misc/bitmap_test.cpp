@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "misc/dxtc.h"
+
 using namespace QXMISC;
 
 namespace {
@@ -116,6 +120,34 @@ Bytes decodeOne(CBitmap::TPixelFormat format, const Bytes& block) {
   CBitmap b = pictureOf(format, 4, 4, block);
   EXPECT_TRUE(b.convertToRGBA());
   return b.getPixels(0);
+}
+
+// Whole levels of random blocks (every palette mode turns up) against the
+// one-block rules, then cropped (each level is decoded in its own storage):
+// wide, tall, and sides that are not multiples of four; the bitmap's storage
+// from an earlier conversion is reused.
+TEST(Bitmap, DXTCLevelsConvertAsTheBlockRules) {
+  const CBitmap::TPixelFormat formats[] = {CBitmap::DXTC1, CBitmap::DXTC1Alpha, CBitmap::DXTC3, CBitmap::DXTC5};
+  struct {
+    uint32 W, H;
+  } sizes[] = {{64, 32}, {256, 4}, {8, 64}, {6, 10}, {1, 3}};
+  std::mt19937 random(5);
+  CBitmap b;
+  for (CBitmap::TPixelFormat f : formats)
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << CBitmap::formatName(f) << " " << s.W << "x" << s.H);
+      const uint32 w4 = (s.W + 3) & ~3u, h4 = (s.H + 3) & ~3u, bb = CBitmap::blockBytes(f);
+      Bytes blocks(CBitmap::levelByteSize(f, s.W, s.H));
+      for (uint8& v : blocks) v = static_cast<uint8>(random());
+      Bytes whole(w4 * h4 * 4), expected;
+      for (uint32 n = 0; n < blocks.size() / bb; ++n)
+        decodeDXTCBlock(f, &blocks[n * bb], &whole[((n / (w4 / 4)) * 4 * w4 + (n % (w4 / 4)) * 4) * 4], w4 * 4);
+      for (uint32 y = 0; y < s.H; ++y) expected.insert(expected.end(), &whole[y * w4 * 4], &whole[y * w4 * 4] + s.W * 4);
+      b.resize(s.W, s.H, f);
+      b.getPixels(0) = blocks;
+      ASSERT_TRUE(b.convertToRGBA());
+      EXPECT_EQ(b.getPixels(0), expected);
+    }
 }
 
 // The texel (x, y) of a decoded 4x4 block.
