@@ -280,6 +280,13 @@ class CDriverGL : public IDriver {
   void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
   // Inline: defined in driver_opengl_material.cpp, its only caller (once per stage per draw).
   inline void setupTextureStage(uint32_t stage, CMaterial& mat);
+  // The steps of setupMaterial, in order (driver_opengl_material.cpp).
+  CShaderGL* refreshMaterialRecord(CMaterial& mat);
+  void refreshLightingColors(const CMaterial& mat, CShaderGL& rec);
+  bool setupStageTextures(CMaterial& mat, uint32_t numStages);
+  void setupFixedState(const CMaterial& mat, const CShaderGL& rec);
+  void setupAddressingModes(CMaterial& mat, uint32_t numStages);
+  void setupTextureMatrices(CMaterial& mat, uint32_t numStages);
   void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
   void disableUserTextureMatrix();
   // The passes of the supported shader kind around every draw: the number
