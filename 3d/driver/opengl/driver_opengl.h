@@ -267,7 +267,21 @@ class CDriverGL : public IDriver {
   // The texture of a stage (null: untextured); nothing when it is already there.
   bool activateTexture(uint32_t stage, ITexture* tex) { return tex == _StageTexture[stage] || bindStageTexture(stage, tex); }
   bool bindStageTexture(uint32_t stage, ITexture* tex);
+  // The steps of setupTextureUpload (driver_opengl_texture.cpp).
+  bool linkTextureShare(ITexture& tex);
+  CTextureDrvInfosGL* findUploadRecord(ITexture& tex, bool& loadEverything);
+  GLenum bindForUpload(CTextureDrvInfosGL& rec, bool cube);
+  void sendSamplerState(const ITexture& tex, CTextureDrvInfosGL& rec, GLenum target, bool cube);
   void loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  // The steps of loadAll (driver_opengl_texture.cpp).
+  void loadCubeFaces(CTextureCube& cube, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  void load2DLevels(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  void loadCompressedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                            bool& allUploaded);
+  void loadConvertedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                           bool& allUploaded);
+  void sendImageLevels(GLenum target, ITexture& img, bool mipMaps, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                       bool& allUploaded, CTextureDrvInfosGL& rec);
   bool loadParts(ITexture& tex, CTextureDrvInfosGL& rec, bool upload);
   void forgetStage0();
   // Materials.
