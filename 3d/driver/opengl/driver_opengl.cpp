@@ -1,24 +1,12 @@
 #include "3d/driver/opengl/driver_opengl.h"
 
-#include <cstring>
-
 #include "3d/driver/opengl/gl_entry_table.h"
 #include "3d/texture.h"
 
 namespace QX3D {
 
-CDriverGL::CDriverGL()
-    : _ScreenModeChanged(false), _RenderToPBuffer(false), _WindowHandle(nullptr), _DeviceContext(nullptr),
-      _RenderContext(nullptr), _OwnsWindow(false), _PBufferHandle(nullptr), _DisplayReady(false),
-      _ColorDepth(0), _ForceNormalize(false), _FogEnabled(false), _CurrentMaterial(nullptr),
-      _IgnoredChangeMask(0x10000 | 0x20000 | 0x40000 | 0x80000), _NormalizeEnabled(false),
-      _ActiveLightMapIndices(new uint32_t[256]()), _AllocatedTextureMemory(0), _SetupMaterialCount(0),
-      _SetupModelMatrixCount(0), _SumTextureMemoryUsed(false), _ForceTextureCompression(false),
-      _TextureResizeShift(0) {
-  std::memset(_PixelFormat, 0, sizeof(_PixelFormat));
-  std::memset(_SavedDisplayMode, 0, sizeof(_SavedDisplayMode));
-  for (float& c : _CurrentFogColor) c = 0;
-}
+// Every member has its initial value where it is declared.
+CDriverGL::CDriverGL() {}
 
 CDriverGL::~CDriverGL() {
   release();

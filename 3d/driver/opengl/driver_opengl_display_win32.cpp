@@ -7,8 +7,8 @@
 // made (context, window, screen mode) at once; one that throws EBadDisplay
 // leaves them to release or the destructor.
 //
-// Lacks: the reset of the hardware vertex buffer state (the hardware vertex
-// buffer code clears it in initDisplayState once it exists).
+// Lacks: a second setDisplay without release() in between (the engine
+// releases first; the handles of the first display would be dropped).
 #include <windows.h>
 
 #include <cstdio>
