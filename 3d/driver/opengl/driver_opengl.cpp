@@ -49,14 +49,16 @@ bool CDriverGL::release() {
 static const int32_t WindowUserData = -21;
 
 void CDriverGL::releaseDisplay() {
+  gl().wglMakeCurrent(nullptr, nullptr);
+  releaseSurface();
+}
+
+void CDriverGL::releaseSurface() {
   CGlEntryTable& g = gl();
-  g.wglMakeCurrent(nullptr, nullptr);
   if (_RenderToPBuffer) {
-    if (_PBufferHandle) {
-      g.wglDeleteContext(_RenderContext);
-      g.wglReleasePbufferDCARB(_PBufferHandle, _DeviceContext);
-      g.wglDestroyPbufferARB(_PBufferHandle);
-    }
+    if (_RenderContext) g.wglDeleteContext(_RenderContext);
+    if (_PBufferHandle && _DeviceContext) g.wglReleasePbufferDCARB(_PBufferHandle, _DeviceContext);
+    if (_PBufferHandle) g.wglDestroyPbufferARB(_PBufferHandle);
     return;
   }
   if (_RenderContext) g.wglDeleteContext(_RenderContext);

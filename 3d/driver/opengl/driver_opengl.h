@@ -411,6 +411,14 @@ class CDriverGL : public IDriver {
   // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
   // OpenGL light 0 enabled.
   void initLights();
+  // Frees the context, the pixel buffer or the window and restores the screen
+  // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
+  // A window the driver owns loses the driver's address before it goes.
+  // Every handle may be null: what does not exist is skipped.
+  void releaseDisplay();
+  // releaseDisplay without making the context not current first: what a
+  // failed off-screen set-up frees before its temporary context.
+  void releaseSurface();
   // The DirectInput emitter at index 1, when DirectInput can be initialised
   // (driver_opengl_input_*.cpp); otherwise its text goes to the info log.
   void addDirectInputEmitter();
@@ -418,10 +426,6 @@ class CDriverGL : public IDriver {
   void pollInputDevices();
 
  private:
-  // Frees the context, the pixel buffer or the window and restores the screen
-  // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
-  // A window the driver owns loses the driver's address before it goes.
-  void releaseDisplay();
 
   // The frame trace QX_GL_TRACE asks for (gl_frame_trace.h): started at the
   // end of setDisplay, advanced by swapBuffers, dropped by release.
