@@ -33,7 +33,7 @@ bool CDriverGL::release() {
   // Textures the driver holds itself go first, while their links still exist.
   _TexturesUsedThisFrame.clear();
   for (auto& cube : _SpecularCubeMaps) cube.release();
-  for (uint32_t& known : _StageEnvKnown) known = 0;  // the next context holds nothing known
+  _StateCache.forgetTexEnvs();  // the next context holds nothing known
   IDriver::release();
   resetVertexArrayRange();
   releaseDisplay();

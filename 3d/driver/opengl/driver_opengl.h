@@ -205,13 +205,6 @@ class CDriverGL : public IDriver {
   CStageEnv _StageTexEnv[MaxStages];
   uint32_t _StageEnvSpecial[MaxStages] = {};
   uint32_t _StageAddrMode[MaxStages] = {};
-  // The combine parameters OpenGL holds per stage (mode, RGB and alpha
-  // functions, sources and operands); bit i of _StageEnvKnown says entry i is
-  // known.  Cleared by the swap's reset and by release; the special
-  // environments of the passes record what they send here too.
-  enum { EnvParamCount = 15 };
-  uint32_t _StageEnvGL[MaxStages][EnvParamCount] = {};
-  uint32_t _StageEnvKnown[MaxStages] = {};
   uint32_t _UserTexMatMask = 0;
 
   // Multi-pass shaders (driver_opengl_shader.cpp).
@@ -297,8 +290,6 @@ class CDriverGL : public IDriver {
   // Materials.
   uint32_t computeSupportedShader(uint32_t kind);
   void applyStageEnv(uint32_t stage, const CStageEnv& env);
-  // glTexEnvi of combine parameter `index` unless OpenGL already holds `value`.
-  void stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
   void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
   void applyStageColor(uint32_t stage, CColorRGBA color);
   void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
@@ -319,9 +310,6 @@ class CDriverGL : public IDriver {
   void preparePass(uint32_t pass);
   void endPasses();
   void restoreLightMapUVRouting();
-  // Sends one combine parameter of a pass's own environment, recording the
-  // ones the stage records keep (driver_opengl_material.cpp).
-  void sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value);
   static CStageEnv lightMapDiffuseEnv();
   // Lightmaps: counts those switched on (a non-black factor) and the passes.
   void countActiveLightMaps(const CMaterial& mat);

@@ -106,40 +106,19 @@ uint32_t CDriverGL::computeSupportedShader(uint32_t kind) {
 // ---------------------------------------------------------------------------
 // Stage environments
 
-// Indices of the combine parameters in _StageEnvGL.
-enum { EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
-       EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3 };
-
-void CDriverGL::stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
-  uint32_t bit = 1u << index;
-  if ((_StageEnvKnown[stage] & bit) && _StageEnvGL[stage][index] == value) return;
-  _StageEnvKnown[stage] |= bit;
-  _StageEnvGL[stage][index] = value;
-  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
-}
-
-// The combine parameters of a special environment go through the stage
-// records when they have an entry there (the four-argument ones have none).
-void CDriverGL::sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value) {
-  static const GLenum Recorded[EnvParamCount] = {
-      GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
-      GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
-      GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
-      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
-  for (uint32_t i = 0; i < EnvParamCount; ++i)
-    if (Recorded[i] == pname) return stageEnvParam(stage, i, pname, value);
-  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
-}
+// The recorded combine parameters of the state cache.
+enum { EnvMode = CGLStateCache::EnvMode, EnvCombineRgb = CGLStateCache::EnvCombineRgb,
+       EnvCombineAlpha = CGLStateCache::EnvCombineAlpha };
 
 void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
   _StageTexEnv[stage].Packed = env.Packed;
   _StageEnvSpecial[stage] = 0;
   _StateCache.activeTextureARB(stage);
   if (!_Extensions.EXTTextureEnvCombine) {
-    stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    _StateCache.texEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return;
   }
-  stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+  _StateCache.texEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
   static const GLenum RgbSources[3] = {GL_SOURCE0_RGB_EXT, GL_SOURCE1_RGB_EXT, GL_SOURCE2_RGB_EXT};
   static const GLenum RgbOperands[3] = {GL_OPERAND0_RGB_EXT, GL_OPERAND1_RGB_EXT, GL_OPERAND2_RGB_EXT};
   static const GLenum AlphaSources[3] = {GL_SOURCE0_ALPHA_EXT, GL_SOURCE1_ALPHA_EXT, GL_SOURCE2_ALPHA_EXT};
@@ -151,17 +130,17 @@ void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
     const uint32_t base = alpha ? EnvCombineAlpha : EnvCombineRgb;
     const GLenum* sources = alpha ? AlphaSources : RgbSources;
     const GLenum* operands = alpha ? AlphaOperands : RgbOperands;
-    stageEnvParam(stage, base, alpha ? GL_COMBINE_ALPHA_EXT : GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
+    _StateCache.texEnvParam(stage, base, alpha ? GL_COMBINE_ALPHA_EXT : GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
     const uint32_t args = op == CStageEnv::OpReplace ? 1 : 2;
     for (uint32_t a = 0; a < args; ++a) {
       uint32_t src = alpha ? env.alphaSrc(a) : env.rgbSrc(a);
       uint32_t operand = alpha ? env.alphaArg(a) : env.rgbArg(a);
-      stageEnvParam(stage, base + 1 + a, sources[a], translateEnvSourceToGl(src));
-      stageEnvParam(stage, base + 4 + a, operands[a], translateEnvOperandToGl(operand));
+      _StateCache.texEnvParam(stage, base + 1 + a, sources[a], translateEnvSourceToGl(src));
+      _StateCache.texEnvParam(stage, base + 4 + a, operands[a], translateEnvOperandToGl(operand));
     }
     if (op >= CStageEnv::OpLerpTexture) {
-      stageEnvParam(stage, base + 3, sources[2], lerpSourceToGl(op));
-      stageEnvParam(stage, base + 6, operands[2], GL_SRC_ALPHA);
+      _StateCache.texEnvParam(stage, base + 3, sources[2], lerpSourceToGl(op));
+      _StateCache.texEnvParam(stage, base + 6, operands[2], GL_SRC_ALPHA);
     }
   }
 }
@@ -175,7 +154,7 @@ void CDriverGL::applyStageColor(uint32_t stage, CColorRGBA color) {
   _StateCache.activeTextureARB(stage);
   float f[4];
   colorToFloats(color, f);
-  gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
+  _StateCache.texEnvColor(f);
 }
 
 void CDriverGL::applyStageColorIfChanged(uint32_t stage, CColorRGBA color) {

@@ -189,6 +189,29 @@ void CGLStateCache::sendVertexAttribArray(uint32_t index, bool enable) {
     gl().glDisableVertexAttribArrayARB(index);
 }
 
+void CGLStateCache::sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
+  if (stage >= MaxStages || index >= TexEnvParamCount) {
+    qxAssert(stage < MaxStages && index < TexEnvParamCount);
+    return;
+  }
+  _TexEnvKnown[stage] |= 1u << index;
+  _TexEnv[stage][index] = value;
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
+void CGLStateCache::texEnvi(uint32_t stage, GLenum pname, GLenum value) {
+  static const GLenum Recorded[TexEnvParamCount] = {
+      GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
+      GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
+      GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
+      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
+  for (uint32_t i = 0; i < TexEnvParamCount; ++i)
+    if (Recorded[i] == pname) return texEnvParam(stage, i, pname, value);
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
+void CGLStateCache::texEnvColor(const float color[4]) { gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color); }
+
 void CGLStateCache::forceDefaults(uint32_t numStages) {
   if (numStages > MaxStages) numStages = MaxStages;
   CGlEntryTable& g = gl();
