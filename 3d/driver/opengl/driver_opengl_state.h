@@ -204,6 +204,9 @@ class CGLStateCache {
   void sendClientActiveTexture(uint32_t stage);
   void sendVertexAttribArray(uint32_t index, bool enable);
   void sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
+  // The default values of forceDefaults (stages 0 to numStages - 1), stored
+  // without a call; the constructor's too.
+  void storeDefaults(uint32_t numStages);
 
   bool _BlendEnabled;
   bool _CullFaceEnabled;
