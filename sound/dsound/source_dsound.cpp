@@ -73,7 +73,7 @@ CSourceDSound::CSourceDSound()
       _ReadPos(0),
       _SilenceBytes(0),
       _EndPos(0),
-      _EndState(0),
+      _EndState(EndAfterWrap),
       _Pitch(1.0f),
       _RingFrequency(StreamFrequency),
       _MinFrequency(DSBFREQUENCY_MIN),
@@ -319,7 +319,7 @@ void CSourceDSound::startStep() {
     } else {
       _FillState = Draining;
       _EndPos = (w + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      _EndState = _EndPos >= p ? EndAhead : EndAfterWrap;
     }
   }
   _WritePos = (w + r.total()) % RingSize;
@@ -361,7 +361,7 @@ void CSourceDSound::switchStep() {
       // The drain step needs to know where the data ends.
       _FillState = Draining;
       _EndPos = (w + faded + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      _EndState = _EndPos >= p ? EndAhead : EndAfterWrap;
     }
   }
   addSwapStats(highResSeconds(t0, readHighResCounter()));
@@ -399,7 +399,7 @@ void CSourceDSound::fadeOut() {
   _WritePos = (w + r.total()) % RingSize;
   _FillState = Draining;
   _EndPos = (w + faded) % RingSize;
-  _EndState = _EndPos >= p ? 1 : 0;
+  _EndState = _EndPos >= p ? EndAhead : EndAfterWrap;
   addSwapStats(highResSeconds(t0, readHighResCounter()));
 }
 
@@ -428,7 +428,7 @@ bool CSourceDSound::fillStep() {
     } else {
       _FillState = Draining;
       _EndPos = (_WritePos + t) % RingSize;
-      _EndState = _EndPos >= p ? 1 : 0;
+      _EndState = _EndPos >= p ? EndAhead : EndAfterWrap;
     }
   }
   _WritePos = (_WritePos + r.total()) % RingSize;
@@ -452,11 +452,11 @@ bool CSourceDSound::drainStep() {
   uint64_t t3 = readHighResCounter();
   _SecondaryBuffer->Unlock(r.Ptr[0], r.Len[0], r.Ptr[1], r.Len[1]);
   _WritePos = (_WritePos + r.total()) % RingSize;
-  if (p > _EndPos && _EndState == 1) {
-    _EndState = 2;
+  if (p > _EndPos && _EndState == EndAhead) {
+    _EndState = EndPassed;
     if (_UserState == Playing) _UserState = Stopped;
-  } else if (p < _EndPos && _EndState == 0) {
-    _EndState = 1;
+  } else if (p < _EndPos && _EndState == EndAfterWrap) {
+    _EndState = EndAhead;
   }
   _SilenceBytes += r.total();
   if (_SilenceBytes >= RingSize) {

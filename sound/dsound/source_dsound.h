@@ -34,6 +34,9 @@ class CSourceDSound : public ISource {
  public:
   enum TUserState : int32_t { Playing = 0, Paused = 1, Stopped = 2 };
   enum TFillState : int32_t { Filling = 0, Draining = 1, Idle = 2 };
+  // Where the play cursor stands against the end of a draining sound:
+  // numerically past it (it must wrap first), before it, or through it.
+  enum TEndState : uint32_t { EndAfterWrap = 0, EndAhead = 1, EndPassed = 2 };
 
   CSourceDSound();
 
@@ -127,7 +130,7 @@ class CSourceDSound : public ISource {
   uint32_t _ReadPos;
   uint32_t _SilenceBytes;
   uint32_t _EndPos;
-  uint32_t _EndState;
+  TEndState _EndState;
   float _Pitch;
   uint32_t _RingFrequency;
   uint32_t _MinFrequency, _MaxFrequency;  // the rates the device plays

@@ -35,6 +35,8 @@ static_assert(sizeof(CGlRect) == sizeof(RECT) && sizeof(CGlPoint) == sizeof(POIN
 static const uint32_t WindowedStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // 0x06CF0000
 static const uint32_t FullScreenStyle = WS_POPUP;                                               // 0x80000000
 static const char* const WindowClass = "QXClass";
+// The AGP vertex memory every new display reserves (16 MB).
+static const uint32_t InitialVertexMemory = 0x1000000;
 
 // Set once "QXClass" is registered by any driver object of the process.
 static bool WindowClassRegistered = false;
@@ -260,7 +262,7 @@ static void initDisplayState(CDriverGL& d, const CDisplayMode& mode) {
     gl().glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
   d.clearVertexBufferHardState();
   // Buffer objects get the same 16 MB, as a budget.
-  if (d._Extensions.NVVertexArrayRange || d.usesBufferObjects()) d.initHardwareVertexMemory(0x1000000, 0);
+  if (d._Extensions.NVVertexArrayRange || d.usesBufferObjects()) d.initHardwareVertexMemory(InitialVertexMemory, 0);
   for (uint32_t stage = 0; stage < d.inlGetNumTextStages(); ++stage) {
     d._StageTexture[stage] = nullptr;
     d._StageTextureGL[stage] = nullptr;
