@@ -139,7 +139,9 @@ class IDriver : public QXMISC::CRefCount {
   virtual void disableTextureShaderExtension() = 0;
   // Slot 7.  Creates the context on `wnd` (the engine's window, which stays
   // the engine's), or on a window or pixel buffer of the driver's own when
-  // `wnd` is null; false when a step fails, with nothing left behind.
+  // `wnd` is null; false when a step fails, with nothing left behind.  A
+  // context without GL_ARB_multitexture throws EBadDisplay and leaves its
+  // handles to release().
   virtual bool setDisplay(TWindowHandle wnd, const CDisplayMode& mode) = 0;
   // Slot 8.  The window rendered to (null off-screen or before setDisplay).
   virtual TWindowHandle getWindowHandle() = 0;
@@ -200,7 +202,7 @@ class IDriver : public QXMISC::CRefCount {
   virtual bool isNormalizeForced() const = 0;
 
   // --- Hardware vertex buffers (GL: driver_opengl_vertex_hard.cpp).
-  // Slot 31.  Whether vertex-array range or buffer objects exist.
+  // Slot 31.  Whether NV_vertex_array_range or ARB_vertex_buffer_object exists.
   virtual bool supportsHardwareVertexBuffer() = 0;
   // Slot 32.  Most vertices one buffer may hold (0 without support).
   virtual uint32_t getMaxHardwareVertexCount() = 0;
@@ -208,10 +210,12 @@ class IDriver : public QXMISC::CRefCount {
   // without support or when no block could be had.
   virtual bool initHardwareVertexMemory(uint32_t agpBytes, uint32_t videoBytes) = 0;
   // Slot 34.  A new buffer owned by the driver (deleted by slot 35 or by
-  // release), or null when it does not fit; `valueTypes` is only read.
+  // release); null without support, above getMaxHardwareVertexCount or when
+  // its memory has no room.  `valueTypes` is only read.
   virtual IVertexBufferHard* createHardwareVertexBuffer(uint16_t vertexFormat, const uint8_t* valueTypes,
                                                         uint32_t numVertices, uint32_t kind) = 0;
-  // Slot 35.  Deletes a buffer of this driver; any other pointer is ignored.
+  // Slot 35.  Releases the current buffer and deletes `vb` when it is one of
+  // this driver's; any other pointer is logged as an error and left alone.
   virtual void deleteHardwareVertexBuffer(IVertexBufferHard* vb) = 0;
 
   // --- Vertex arrays and drawing (GL: driver_opengl_vertex.cpp).
@@ -325,7 +329,8 @@ class IDriver : public QXMISC::CRefCount {
   virtual bool supportsVertexProgram() const = 0;
   virtual bool isVertexProgramWithoutTextureShader() const = 0;
   // Slot 85.  Switches to `program` (null: fixed pipeline), loading it on
-  // first use; the program holds its record.  False when it does not load.
+  // first use; the program holds its record.  False without vertex programs
+  // or when it does not load.
   virtual bool activateVertexProgram(CVertexProgramCode* program) = 0;
   // Slots 86-91.  Program constants from `index` on (`values`: 4 per
   // constant, only read).
