@@ -371,7 +371,8 @@ class CDriverGL : public IDriver {
   void enableRangeClientState(bool on);
   // Before another vertex source: a fence behind the current buffer's draws.
   void fenceCurrentHardwareBuffer(CVertexBufferHardGL* next);
-  // Buffer swap steps 1 and 2.
+  // Before the swap: the current buffer released, then every buffer's fence
+  // finished and its touched flag cleared.
   void fenceHardwareBuffersAtSwap();
   void touchCurrentVertexBufferHard() {
     if (_CurrentVertexBufferHard) _CurrentVertexBufferHard->_Touched = true;
@@ -399,10 +400,11 @@ class CDriverGL : public IDriver {
   // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
   // OpenGL light 0 enabled.
   void initLights();
-  // Frees the context, the pixel buffer or the window and restores the screen
-  // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
-  // A window the driver owns loses the driver's address before it goes.
-  // Every handle may be null: what does not exist is skipped.
+  // Makes no context current, frees the context, the pixel buffer or the
+  // window and restores the screen mode: for release, and for what a failed
+  // or thrown setDisplay left.  A window the driver owns loses the driver's
+  // address before it goes.  Any handle may be null: what does not exist is
+  // skipped.
   void releaseDisplay();
   // releaseDisplay without making the context not current first: what a
   // failed off-screen set-up frees before its temporary context.
