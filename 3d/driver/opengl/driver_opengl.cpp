@@ -1,24 +1,12 @@
 #include "3d/driver/opengl/driver_opengl.h"
 
-#include <cstring>
-
 #include "3d/driver/opengl/gl_entry_table.h"
 #include "3d/texture.h"
 
 namespace QX3D {
 
-CDriverGL::CDriverGL()
-    : _ScreenModeChanged(false), _RenderToPBuffer(false), _WindowHandle(nullptr), _DeviceContext(nullptr),
-      _RenderContext(nullptr), _OwnsWindow(false), _PBufferHandle(nullptr), _DisplayReady(false),
-      _ColorDepth(0), _ForceNormalize(false), _FogEnabled(false), _CurrentMaterial(nullptr),
-      _IgnoredChangeMask(0x10000 | 0x20000 | 0x40000 | 0x80000), _NormalizeEnabled(false),
-      _ActiveLightMapIndices(new uint32_t[256]()), _AllocatedTextureMemory(0), _SetupMaterialCount(0),
-      _SetupModelMatrixCount(0), _SumTextureMemoryUsed(false), _ForceTextureCompression(false),
-      _TextureResizeShift(0) {
-  std::memset(_PixelFormat, 0, sizeof(_PixelFormat));
-  std::memset(_SavedDisplayMode, 0, sizeof(_SavedDisplayMode));
-  for (float& c : _CurrentFogColor) c = 0;
-}
+// Every member has its initial value where it is declared.
+CDriverGL::CDriverGL() {}
 
 CDriverGL::~CDriverGL() {
   release();
@@ -45,7 +33,7 @@ bool CDriverGL::release() {
   // Textures the driver holds itself go first, while their links still exist.
   _TexturesUsedThisFrame.clear();
   for (auto& cube : _SpecularCubeMaps) cube.release();
-  for (uint32_t& known : _StageEnvKnown) known = 0;  // the next context holds nothing known
+  _StateCache.forgetTexEnvs();  // the next context holds nothing known
   IDriver::release();
   resetVertexArrayRange();
   releaseDisplay();
@@ -61,14 +49,16 @@ bool CDriverGL::release() {
 static const int32_t WindowUserData = -21;
 
 void CDriverGL::releaseDisplay() {
+  gl().wglMakeCurrent(nullptr, nullptr);
+  releaseSurface();
+}
+
+void CDriverGL::releaseSurface() {
   CGlEntryTable& g = gl();
-  g.wglMakeCurrent(nullptr, nullptr);
   if (_RenderToPBuffer) {
-    if (_PBufferHandle) {
-      g.wglDeleteContext(_RenderContext);
-      g.wglReleasePbufferDCARB(_PBufferHandle, _DeviceContext);
-      g.wglDestroyPbufferARB(_PBufferHandle);
-    }
+    if (_RenderContext) g.wglDeleteContext(_RenderContext);
+    if (_PBufferHandle && _DeviceContext) g.wglReleasePbufferDCARB(_PBufferHandle, _DeviceContext);
+    if (_PBufferHandle) g.wglDestroyPbufferARB(_PBufferHandle);
     return;
   }
   if (_RenderContext) g.wglDeleteContext(_RenderContext);

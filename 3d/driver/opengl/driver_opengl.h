@@ -135,26 +135,35 @@ class CDriverGL : public IDriver {
 
   // Platform handles, kept opaque here (HWND, HDC, HGLRC, HPBUFFERARB).
   typedef void* THandle;
+  enum { MaxStages = 4 };
 
-  // 2. Display and context.
-  bool _ScreenModeChanged;
-  bool _RenderToPBuffer;
-  THandle _WindowHandle;
-  THandle _DeviceContext;
-  alignas(4) uint8_t _PixelFormat[40];       // PIXELFORMATDESCRIPTOR
-  THandle _RenderContext;
-  alignas(4) uint8_t _SavedDisplayMode[156];  // DEVMODEA
-  // 3. Window and DirectInput emitters.
+  // Display and context (driver_opengl_display_win32.cpp; released by
+  // releaseDisplay, reset by driver_opengl.cpp's release).
+  bool _ScreenModeChanged = false;
+  bool _RenderToPBuffer = false;
+  THandle _WindowHandle = nullptr;
+  THandle _DeviceContext = nullptr;
+  alignas(4) uint8_t _PixelFormat[40] = {};       // PIXELFORMATDESCRIPTOR
+  THandle _RenderContext = nullptr;
+  alignas(4) uint8_t _SavedDisplayMode[156] = {};  // DEVMODEA
+  bool _OwnsWindow = false;
+  THandle _PBufferHandle = nullptr;
+  bool _DisplayReady = false;
+  uint8_t _ColorDepth = 0;
+
+  // Window and DirectInput emitters (display and driver_opengl_input_win32.cpp).
   QXMISC::CEventEmitterMulti _EventSources;
-  // 4.
-  bool _OwnsWindow;
-  THandle _PBufferHandle;
-  bool _DisplayReady;
-  // 5.-7.
+
+  // Extensions found by setDisplay (driver_opengl_extension.cpp), read everywhere.
   CGlExtensions _Extensions;
-  uint8_t _ColorDepth;
-  bool _ForceNormalize;
-  // 8. Matrices (driver_opengl_matrix.cpp).
+
+  // The OpenGL state cache (driver_opengl_state.cpp), used by every file.
+  CGLStateCache _StateCache;
+
+  // Matrices (driver_opengl_matrix.cpp); GL_NORMALIZE forced by
+  // driver_opengl_frame.cpp's forceNormalize.
+  bool _ForceNormalize = false;
+  bool _NormalizeEnabled = false;
   bool _LightSetupDirty = false;
   bool _ModelViewDirty = false;
   bool _SetupDirty = false;
@@ -166,64 +175,38 @@ class CDriverGL : public IDriver {
   bool _CameraAtOrigin = true;  // _CameraPosition is (+0, +0, +0): see setCameraPosition
   CMatrix4 _ModelViewMtx;
   CMatrix4 _ProjectionMtx;  // what setFrustum (or the display's initial ortho) gave OpenGL
-  // 9. Fog.
-  bool _FogEnabled;
-  float _CurrentFogColor[4];
-  // 10. Lights (driver_opengl_light.cpp).
+
+  // Lights and fog (driver_opengl_light.cpp).
   enum { MaxLights = 8 };
   uint32_t _MaxLight = 0;
   bool _LightEnable[MaxLights] = {};
   uint32_t _LightMode[MaxLights] = {};
   CVector3f _WorldLightPos[MaxLights];
   CVector3f _WorldLightDirection[MaxLights];
-  // 12. Material and stage cache.
-  CMaterial* _CurrentMaterial;
-  // 14.-15.
-  // 13. The OpenGL state cache.
-  CGLStateCache _StateCache;
-  uint32_t _IgnoredChangeMask;
-  bool _NormalizeEnabled;
-  // 17. Lightmaps.
-  uint32_t* _ActiveLightMapIndices;
-  // 19. Statistics.
-  uint32_t _AllocatedTextureMemory;
-  uint32_t _SetupMaterialCount;
-  uint32_t _SetupModelMatrixCount;
-  bool _SumTextureMemoryUsed;
-  std::set<QXMISC::CStrongPtr<ITexture> > _TexturesUsedThisFrame;
-  // 20. Texture options.
-  bool _ForceTextureCompression;
-  uint32_t _TextureResizeShift;
-  // 23.
-  CColorRGBA _BlendConstantColor;
+  bool _FogEnabled = false;
+  float _CurrentFogColor[4] = {};
 
-  // 11., 12., 16., 17. (part), 19. (part), 21.: textures, materials and
-  // vertex arrays (driver_opengl_texture.cpp, driver_opengl_material.cpp,
-  // driver_opengl_vertex.cpp, driver_opengl_frame.cpp).
-  enum { MaxStages = 4 };
-  bool _SupportPerPixelShader = false;        // per-pixel lighting with specular
-  bool _SupportPerPixelShaderNoSpec = false;  // ... without specular
-  float _PPLightShininess = 0;
-  CColorRGBA _PPLightDiffuseColor = CColorRGBA(255, 255, 255, 255);
-  CColorRGBA _PPLightSpecularColor = CColorRGBA(255, 255, 255, 255);
-  uint32_t _CurrentShaderKind = 0;
+  // Textures (driver_opengl_texture.cpp): the stage bindings, the memory
+  // counted and the upload options.
   ITexture* _StageTexture[MaxStages] = {};
   CTextureDrvInfosGL* _StageTextureGL[MaxStages] = {};
+  uint32_t _AllocatedTextureMemory = 0;
+  bool _ForceTextureCompression = false;
+  uint32_t _TextureResizeShift = 0;
+
+  // Materials (driver_opengl_material.cpp).
+  CMaterial* _CurrentMaterial = nullptr;
+  // Change bits that leave the material's record and state as they are: a
+  // stage texture's, which setupStageTextures sends on its own.
+  static constexpr uint32_t IgnoredMaterialChanges = (IDRV_TOUCHED_TEX_0 << 0) | (IDRV_TOUCHED_TEX_0 << 1) |
+                                                     (IDRV_TOUCHED_TEX_0 << 2) | (IDRV_TOUCHED_TEX_0 << 3);
+  uint32_t _IgnoredChangeMask = IgnoredMaterialChanges;
+  uint32_t _CurrentShaderKind = 0;
   CStageEnv _StageTexEnv[MaxStages];
   uint32_t _StageEnvSpecial[MaxStages] = {};
   uint32_t _StageAddrMode[MaxStages] = {};
-  bool _TextureShaderOn = false;
-  // The combine parameters OpenGL holds per stage (mode, RGB and alpha
-  // functions, sources and operands); bit i of _StageEnvKnown says entry i is
-  // known.  Cleared by the swap's reset and by release; the special
-  // environments of the passes record what they send here too.
-  enum { EnvParamCount = 15 };
-  uint32_t _StageEnvGL[MaxStages][EnvParamCount] = {};
-  uint32_t _StageEnvKnown[MaxStages] = {};
   uint32_t _UserTexMatMask = 0;
-  CVertexBufferInfo _ActiveVertexSource;
-  bool _ArraysSetForVertexProgram = false;
-  bool _LightMapUVSetup = false;
+
   // Multi-pass shaders (driver_opengl_shader.cpp).
   enum { MaxLightMaps = 256, NumSpecularCubeMaps = 8 };
   // Special texture environments: a stage set up directly by a pass holds one
@@ -232,6 +215,7 @@ class CDriverGL : public IDriver {
     EnvSpecialNone = 0, EnvSpecialLightMap, EnvSpecialSpecular0, EnvSpecialSpecular1, EnvSpecialSpecular1NoTex,
     EnvSpecialPixelLight0, EnvSpecialPixelLight2
   };
+  uint32_t* _ActiveLightMapIndices = new uint32_t[MaxLightMaps]();
   uint32_t _NLightMaps = 0;        // lightmaps of the current material switched on
   uint32_t _NLightMapPerPass = 1;  // lightmaps summed in one pass
   uint32_t _NLightMapPass = 0;     // passes they need
@@ -242,9 +226,28 @@ class CDriverGL : public IDriver {
   uint8_t _LightMapUVMap[MaxStages] = {255, 255, 255, 255};
   // The per-pixel lighting cube maps built so far, by exponent index.
   QXMISC::CStrongPtr<CTextureCube> _SpecularCubeMaps[NumSpecularCubeMaps];
+
+  // Frame operations, statistics and capabilities (driver_opengl_frame.cpp).
+  uint32_t _SetupMaterialCount = 0;
+  uint32_t _SetupModelMatrixCount = 0;
+  bool _SumTextureMemoryUsed = false;
+  std::set<QXMISC::CStrongPtr<ITexture> > _TexturesUsedThisFrame;
   CPrimitiveCounters _PrimitiveCountersIn;
   CPrimitiveCounters _PrimitiveCountersOut;
-  // 18. Hardware vertex buffers (driver_opengl_vertex_hard.cpp).  The driver
+  CColorRGBA _BlendConstantColor;
+  bool _TextureShaderOn = false;
+  bool _SupportPerPixelShader = false;        // per-pixel lighting with specular
+  bool _SupportPerPixelShaderNoSpec = false;  // ... without specular
+  float _PPLightShininess = 0;
+  CColorRGBA _PPLightDiffuseColor = CColorRGBA(255, 255, 255, 255);
+  CColorRGBA _PPLightSpecularColor = CColorRGBA(255, 255, 255, 255);
+
+  // Vertex arrays (driver_opengl_vertex.cpp).
+  CVertexBufferInfo _ActiveVertexSource;
+  bool _ArraysSetForVertexProgram = false;
+  bool _LightMapUVSetup = false;
+
+  // Hardware vertex buffers (driver_opengl_vertex_hard.cpp).  The driver
   // owns the buffers of the set and deletes them.
   // Transparent order: an engine pointer is looked up without being cast (it
   // may be one the driver never made, or made and deleted).
@@ -267,19 +270,38 @@ class CDriverGL : public IDriver {
   // The texture of a stage (null: untextured); nothing when it is already there.
   bool activateTexture(uint32_t stage, ITexture* tex) { return tex == _StageTexture[stage] || bindStageTexture(stage, tex); }
   bool bindStageTexture(uint32_t stage, ITexture* tex);
+  // The steps of setupTextureUpload (driver_opengl_texture.cpp).
+  bool linkTextureShare(ITexture& tex);
+  CTextureDrvInfosGL* findUploadRecord(ITexture& tex, bool& loadEverything);
+  GLenum bindForUpload(CTextureDrvInfosGL& rec, bool cube);
+  void sendSamplerState(const ITexture& tex, CTextureDrvInfosGL& rec, GLenum target, bool cube);
   void loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  // The steps of loadAll (driver_opengl_texture.cpp).
+  void loadCubeFaces(CTextureCube& cube, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  void load2DLevels(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded);
+  void loadCompressedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                            bool& allUploaded);
+  void loadConvertedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                           bool& allUploaded);
+  void sendImageLevels(GLenum target, ITexture& img, bool mipMaps, uint32_t glfmt, uint32_t srcFmt, bool upload,
+                       bool& allUploaded, CTextureDrvInfosGL& rec);
   bool loadParts(ITexture& tex, CTextureDrvInfosGL& rec, bool upload);
   void forgetStage0();
   // Materials.
   uint32_t computeSupportedShader(uint32_t kind);
   void applyStageEnv(uint32_t stage, const CStageEnv& env);
-  // glTexEnvi of combine parameter `index` unless OpenGL already holds `value`.
-  void stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
   void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
   void applyStageColor(uint32_t stage, CColorRGBA color);
   void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
   // Inline: defined in driver_opengl_material.cpp, its only caller (once per stage per draw).
   inline void setupTextureStage(uint32_t stage, CMaterial& mat);
+  // The steps of setupMaterial, in order (driver_opengl_material.cpp).
+  CShaderGL* refreshMaterialRecord(CMaterial& mat);
+  void refreshLightingColors(const CMaterial& mat, CShaderGL& rec);
+  bool setupStageTextures(CMaterial& mat, uint32_t numStages);
+  void setupFixedState(const CMaterial& mat, const CShaderGL& rec);
+  void setupAddressingModes(CMaterial& mat, uint32_t numStages);
+  void setupTextureMatrices(CMaterial& mat, uint32_t numStages);
   void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
   void disableUserTextureMatrix();
   // The passes of the supported shader kind around every draw: the number
@@ -288,9 +310,6 @@ class CDriverGL : public IDriver {
   void preparePass(uint32_t pass);
   void endPasses();
   void restoreLightMapUVRouting();
-  // Sends one combine parameter of a pass's own environment, recording the
-  // ones the stage records keep (driver_opengl_material.cpp).
-  void sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value);
   static CStageEnv lightMapDiffuseEnv();
   // Lightmaps: counts those switched on (a non-black factor) and the passes.
   void countActiveLightMaps(const CMaterial& mat);
@@ -352,7 +371,8 @@ class CDriverGL : public IDriver {
   void enableRangeClientState(bool on);
   // Before another vertex source: a fence behind the current buffer's draws.
   void fenceCurrentHardwareBuffer(CVertexBufferHardGL* next);
-  // Buffer swap steps 1 and 2.
+  // Before the swap: the current buffer released, then every buffer's fence
+  // finished and its touched flag cleared.
   void fenceHardwareBuffersAtSwap();
   void touchCurrentVertexBufferHard() {
     if (_CurrentVertexBufferHard) _CurrentVertexBufferHard->_Touched = true;
@@ -380,6 +400,15 @@ class CDriverGL : public IDriver {
   // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
   // OpenGL light 0 enabled.
   void initLights();
+  // Makes no context current, frees the context, the pixel buffer or the
+  // window and restores the screen mode: for release, and for what a failed
+  // or thrown setDisplay left.  A window the driver owns loses the driver's
+  // address before it goes.  Any handle may be null: what does not exist is
+  // skipped.
+  void releaseDisplay();
+  // releaseDisplay without making the context not current first: what a
+  // failed off-screen set-up frees before its temporary context.
+  void releaseSurface();
   // The DirectInput emitter at index 1, when DirectInput can be initialised
   // (driver_opengl_input_*.cpp); otherwise its text goes to the info log.
   void addDirectInputEmitter();
@@ -387,10 +416,6 @@ class CDriverGL : public IDriver {
   void pollInputDevices();
 
  private:
-  // Frees the context, the pixel buffer or the window and restores the screen
-  // mode (release steps 4 to 6); also what a failed or thrown setDisplay left.
-  // A window the driver owns loses the driver's address before it goes.
-  void releaseDisplay();
 
   // The frame trace QX_GL_TRACE asks for (gl_frame_trace.h): started at the
   // end of setDisplay, advanced by swapBuffers, dropped by release.

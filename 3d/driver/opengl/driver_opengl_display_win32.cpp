@@ -2,13 +2,19 @@
 // procedure, setDisplay (a window made by the driver, windowed or full screen;
 // a window of the engine; an off-screen pixel buffer), the initial OpenGL
 // state, display modes, context activation, and the cursor and window
-// queries.  Every OpenGL, WGL and window call goes through gl(), so tests can
-// record it or make any step fail.  A failed on-screen display frees what it
-// made (context, window, screen mode) at once; one that throws EBadDisplay
-// leaves them to release or the destructor.
+// queries.  Every OpenGL and WGL call, and every window call of setDisplay,
+// release and the queries, goes through gl(), so tests can record it or make
+// any step fail.  Three places call user32 and kernel32 directly: init's class
+// registration (GetModuleHandleA, LoadCursor, RegisterClassA), the window
+// procedure (GetWindowLongPtrA, DefWindowProcA), which runs inside the
+// system's message dispatch, and createWindow's GetModuleHandleA.  Each handle
+// is stored as soon as it exists; a failed display frees whatever exists
+// through one path (releaseDisplay's, the off-screen temporaries after it), so
+// every failure is one return.  One that throws EBadDisplay leaves the handles
+// to release or the destructor.
 //
-// Lacks: the reset of the hardware vertex buffer state (the hardware vertex
-// buffer code clears it in initDisplayState once it exists).
+// Lacks: a second setDisplay without release() in between (the engine
+// releases first; the handles of the first display would be dropped).
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +35,8 @@ static_assert(sizeof(CGlRect) == sizeof(RECT) && sizeof(CGlPoint) == sizeof(POIN
 static const uint32_t WindowedStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // 0x06CF0000
 static const uint32_t FullScreenStyle = WS_POPUP;                                               // 0x80000000
 static const char* const WindowClass = "QXClass";
+// The AGP vertex memory every new display reserves (16 MB).
+static const uint32_t InitialVertexMemory = 0x1000000;
 
 // Set once "QXClass" is registered by any driver object of the process.
 static bool WindowClassRegistered = false;
@@ -112,55 +120,38 @@ static void clearHandles(CDriverGL& d) {
   d._PBufferHandle = d._WindowHandle = d._RenderContext = d._DeviceContext = nullptr;
 }
 
+// The one way out of a failed off-screen set-up: the warning (naming the call
+// that failed), the pixel buffer's handles freed as far as they exist, then
+// the temporary context, and the driver's handles cleared.
+static bool offScreenFailed(CDriverGL& d, CTempContext& tmp, const char* warning) {
+  qxWarning("%s", warning);
+  d.releaseSurface();
+  tmp.free(false);
+  clearHandles(d);
+  return false;
+}
+
 static bool setDisplayOffScreen(CDriverGL& d, const CDisplayMode& mode) {
   CGlEntryTable& g = gl();
   CTempContext tmp;
   tmp.Wnd = createWindow(mode.Width, mode.Height, WindowedStyle);
-  if (!tmp.Wnd) {
-    qxWarning("CreateWindow failed");
-    return false;
-  }
+  if (!tmp.Wnd) return offScreenFailed(d, tmp, "CreateWindow failed");
   tmp.DC = g.GetDC(tmp.Wnd);
   d._ColorDepth = static_cast<uint8_t>(g.GetDeviceCaps(tmp.DC, BITSPIXEL));
   fillPixelFormat(d._PixelFormat, d._ColorDepth);
   int32_t format = g.ChoosePixelFormat(tmp.DC, d._PixelFormat);
-  if (!format) {
-    qxWarning("CDriverGL::setDisplay: ChoosePixelFormat failed");
-    tmp.free(false);
-    return false;
-  }
-  if (!g.SetPixelFormat(tmp.DC, format, d._PixelFormat)) {
-    qxWarning("CDriverGL::setDisplay: SetPixelFormat failed");
-    tmp.free(false);
-    return false;
-  }
+  if (!format) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: ChoosePixelFormat failed");
+  if (!g.SetPixelFormat(tmp.DC, format, d._PixelFormat))
+    return offScreenFailed(d, tmp, "CDriverGL::setDisplay: SetPixelFormat failed");
   tmp.RC = g.wglCreateContext(tmp.DC);
-  if (!tmp.RC) {
-    qxWarning("CDriverGL::setDisplay: wglCreateContext failed");
-    tmp.free(false);
-    clearHandles(d);
-    return false;
-  }
-  if (!g.wglMakeCurrent(tmp.DC, tmp.RC)) {
-    qxWarning("CDriverGL::setDisplay: wglMakeCurrent failed");
-    tmp.free(false);
-    clearHandles(d);
-    return false;
-  }
+  if (!tmp.RC) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglCreateContext failed");
+  if (!g.wglMakeCurrent(tmp.DC, tmp.RC)) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglMakeCurrent failed");
 
   registerWglExtensions(d._Extensions, tmp.DC);
-  d._WindowHandle = nullptr;
-  d._PBufferHandle = nullptr;
   d._OwnsWindow = false;
   d._ScreenModeChanged = false;
-  auto fail = [&](const char* message) {
-    if (message) qxWarning("%s", message);
-    tmp.free(false);
-    clearHandles(d);
-    return false;
-  };
   if (!d._Extensions.WGLARBPBuffer || !d._Extensions.WGLARBPixelFormat)
-    return fail("CDriverGL::setDisplay: Extension for off-screen rendering not supported");
+    return offScreenFailed(d, tmp, "CDriverGL::setDisplay: Extension for off-screen rendering not supported");
 
   const int32_t formatRequest[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB,
                                    WGL_DEPTH_BITS_ARB,      1, WGL_SUPPORT_OPENGL_ARB, 1, 0};
@@ -169,34 +160,22 @@ static bool setDisplayOffScreen(CDriverGL& d, const CDisplayMode& mode) {
   uint32_t count = 0;
   // No format at all is a failure too: formats[0] would be meaningless.
   if (!g.wglChoosePixelFormatARB(tmp.DC, formatRequest, noFloatAttribs, 4, formats, &count) || count == 0)
-    return fail("CDriverGL::setDisplay: wglChoosePixelFormatARB failed");
+    return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglChoosePixelFormatARB failed");
 
   const int32_t noAttribs[] = {0};
   d._PBufferHandle = g.wglCreatePbufferARB(tmp.DC, formats[0], mode.Width, mode.Height, noAttribs);
   if (!d._PBufferHandle) {
-    qxWarning("CDriverGL::setDisplay: wglCreatePbufferARB failed: 0x%x", static_cast<unsigned>(g.GetLastError()));
-    return fail(nullptr);
+    char warning[96];
+    std::snprintf(warning, sizeof(warning), "CDriverGL::setDisplay: wglCreatePbufferARB failed: 0x%x",
+                  static_cast<unsigned>(g.GetLastError()));
+    return offScreenFailed(d, tmp, warning);
   }
   d._DeviceContext = g.wglGetPbufferDCARB(d._PBufferHandle);
-  if (!d._DeviceContext) {
-    qxWarning("CDriverGL::setDisplay: wglGetPbufferDCARB failed");
-    g.wglDestroyPbufferARB(d._PBufferHandle);
-    return fail(nullptr);
-  }
+  if (!d._DeviceContext) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglGetPbufferDCARB failed");
   d._RenderContext = g.wglCreateContext(d._DeviceContext);
-  if (!d._RenderContext) {
-    qxWarning("CDriverGL::setDisplay: wglCreateContext failed");
-    g.wglReleasePbufferDCARB(d._PBufferHandle, d._DeviceContext);
-    g.wglDestroyPbufferARB(d._PBufferHandle);
-    return fail(nullptr);
-  }
-  if (!g.wglMakeCurrent(d._DeviceContext, d._RenderContext)) {
-    qxWarning("CDriverGL::setDisplay: wglMakeCurrent failed");
-    g.wglDeleteContext(d._RenderContext);
-    g.wglReleasePbufferDCARB(d._PBufferHandle, d._DeviceContext);
-    g.wglDestroyPbufferARB(d._PBufferHandle);
-    return fail(nullptr);
-  }
+  if (!d._RenderContext) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglCreateContext failed");
+  if (!g.wglMakeCurrent(d._DeviceContext, d._RenderContext))
+    return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglMakeCurrent failed");
   d._ColorDepth = static_cast<uint8_t>(g.GetDeviceCaps(d._DeviceContext, BITSPIXEL));
   tmp.free(true);
   return true;
@@ -283,7 +262,7 @@ static void initDisplayState(CDriverGL& d, const CDisplayMode& mode) {
     gl().glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
   d.clearVertexBufferHardState();
   // Buffer objects get the same 16 MB, as a budget.
-  if (d._Extensions.NVVertexArrayRange || d.usesBufferObjects()) d.initHardwareVertexMemory(0x1000000, 0);
+  if (d._Extensions.NVVertexArrayRange || d.usesBufferObjects()) d.initHardwareVertexMemory(InitialVertexMemory, 0);
   for (uint32_t stage = 0; stage < d.inlGetNumTextStages(); ++stage) {
     d._StageTexture[stage] = nullptr;
     d._StageTextureGL[stage] = nullptr;

@@ -294,7 +294,7 @@ void CDriverGL::enableNVTextureShader(bool enable) {
 void CDriverGL::resetStages() {
   const CStageEnv defaultEnv;
   for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
-    _StageEnvKnown[s] = 0;  // the frame starts from a full send
+    _StateCache.forgetTexEnv(s);  // the frame starts from a full send
     _StageTexture[s] = nullptr;
     _StageTextureGL[s] = nullptr;
     applyStageEnv(s, defaultEnv);

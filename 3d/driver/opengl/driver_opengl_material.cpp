@@ -106,40 +106,19 @@ uint32_t CDriverGL::computeSupportedShader(uint32_t kind) {
 // ---------------------------------------------------------------------------
 // Stage environments
 
-// Indices of the combine parameters in _StageEnvGL.
-enum { EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
-       EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3 };
-
-void CDriverGL::stageEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
-  uint32_t bit = 1u << index;
-  if ((_StageEnvKnown[stage] & bit) && _StageEnvGL[stage][index] == value) return;
-  _StageEnvKnown[stage] |= bit;
-  _StageEnvGL[stage][index] = value;
-  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
-}
-
-// The combine parameters of a special environment go through the stage
-// records when they have an entry there (the four-argument ones have none).
-void CDriverGL::sendStageEnvParam(uint32_t stage, GLenum pname, GLenum value) {
-  static const GLenum Recorded[EnvParamCount] = {
-      GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
-      GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
-      GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
-      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
-  for (uint32_t i = 0; i < EnvParamCount; ++i)
-    if (Recorded[i] == pname) return stageEnvParam(stage, i, pname, value);
-  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
-}
+// The recorded combine parameters of the state cache.
+enum { EnvMode = CGLStateCache::EnvMode, EnvCombineRgb = CGLStateCache::EnvCombineRgb,
+       EnvCombineAlpha = CGLStateCache::EnvCombineAlpha };
 
 void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
   _StageTexEnv[stage].Packed = env.Packed;
   _StageEnvSpecial[stage] = 0;
   _StateCache.activeTextureARB(stage);
   if (!_Extensions.EXTTextureEnvCombine) {
-    stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    _StateCache.texEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return;
   }
-  stageEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
+  _StateCache.texEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_COMBINE_EXT);
   static const GLenum RgbSources[3] = {GL_SOURCE0_RGB_EXT, GL_SOURCE1_RGB_EXT, GL_SOURCE2_RGB_EXT};
   static const GLenum RgbOperands[3] = {GL_OPERAND0_RGB_EXT, GL_OPERAND1_RGB_EXT, GL_OPERAND2_RGB_EXT};
   static const GLenum AlphaSources[3] = {GL_SOURCE0_ALPHA_EXT, GL_SOURCE1_ALPHA_EXT, GL_SOURCE2_ALPHA_EXT};
@@ -151,17 +130,17 @@ void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
     const uint32_t base = alpha ? EnvCombineAlpha : EnvCombineRgb;
     const GLenum* sources = alpha ? AlphaSources : RgbSources;
     const GLenum* operands = alpha ? AlphaOperands : RgbOperands;
-    stageEnvParam(stage, base, alpha ? GL_COMBINE_ALPHA_EXT : GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
+    _StateCache.texEnvParam(stage, base, alpha ? GL_COMBINE_ALPHA_EXT : GL_COMBINE_RGB_EXT, translateEnvOperatorToGl(op));
     const uint32_t args = op == CStageEnv::OpReplace ? 1 : 2;
     for (uint32_t a = 0; a < args; ++a) {
       uint32_t src = alpha ? env.alphaSrc(a) : env.rgbSrc(a);
       uint32_t operand = alpha ? env.alphaArg(a) : env.rgbArg(a);
-      stageEnvParam(stage, base + 1 + a, sources[a], translateEnvSourceToGl(src));
-      stageEnvParam(stage, base + 4 + a, operands[a], translateEnvOperandToGl(operand));
+      _StateCache.texEnvParam(stage, base + 1 + a, sources[a], translateEnvSourceToGl(src));
+      _StateCache.texEnvParam(stage, base + 4 + a, operands[a], translateEnvOperandToGl(operand));
     }
     if (op >= CStageEnv::OpLerpTexture) {
-      stageEnvParam(stage, base + 3, sources[2], lerpSourceToGl(op));
-      stageEnvParam(stage, base + 6, operands[2], GL_SRC_ALPHA);
+      _StateCache.texEnvParam(stage, base + 3, sources[2], lerpSourceToGl(op));
+      _StateCache.texEnvParam(stage, base + 6, operands[2], GL_SRC_ALPHA);
     }
   }
 }
@@ -175,7 +154,7 @@ void CDriverGL::applyStageColor(uint32_t stage, CColorRGBA color) {
   _StateCache.activeTextureARB(stage);
   float f[4];
   colorToFloats(color, f);
-  gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);
+  _StateCache.texEnvColor(f);
 }
 
 void CDriverGL::applyStageColorIfChanged(uint32_t stage, CColorRGBA color) {
@@ -231,41 +210,47 @@ void CDriverGL::disableUserTextureMatrix() {
 }
 
 // ---------------------------------------------------------------------------
-// setupMaterial
+// setupMaterial: named steps, in the order OpenGL receives them
 
-bool CDriverGL::setupMaterial(CMaterial& mat) {
-  ++_SetupMaterialCount;
+// Sends nothing: the driver record, created on first use, recomputed from the
+// change bits the driver does not ignore.
+CShaderGL* CDriverGL::refreshMaterialRecord(CMaterial& mat) {
   CShaderGL* rec = static_cast<CShaderGL*>(mat._DrvRecord.get());
   if (!rec || rec->_Driver != this) {  // none yet, or detached by a release
     rec = new CShaderGL(this);
     mat._DrvRecord = rec;
     mat._Changed = IDRV_TOUCHED_ALL;
   }
-  if (mat._Changed != 0) {
-    if (mat._Changed & ~_IgnoredChangeMask) {
-      if (mat._Changed & IDRV_TOUCHED_BLENDFUNC) {
-        rec->GlSrcBlend = translateBlendFactorToGl(mat._BlendSrc);
-        rec->GlDstBlend = translateBlendFactorToGl(mat._BlendDst);
-      }
-      if (mat._Changed & IDRV_TOUCHED_ZFUNC) rec->GlDepthFunc = translateZFuncToGl(mat._DepthFunc);
-      if (mat._Changed & IDRV_TOUCHED_LIGHTING_COLORS) {
-        colorToFloats(mat._EmissiveColor, rec->EmissiveF);
-        colorToFloats(mat._AmbientColor, rec->AmbientF);
-        colorToFloats(mat._DiffuseColor, rec->DiffuseF);
-        colorToFloats(mat._SpecularColor, rec->SpecularF);
-        rec->EmissiveKey = colorKey(mat._EmissiveColor);
-        rec->AmbientKey = colorKey(mat._AmbientColor);
-        rec->DiffuseKey = colorKey(mat._DiffuseColor);
-        rec->SpecularKey = colorKey(mat._SpecularColor);
-      }
-      if (mat._Changed & IDRV_TOUCHED_SHADER) rec->SupportedShader = computeSupportedShader(mat._ShaderKind);
-      _CurrentMaterial = nullptr;
+  if (mat._Changed == 0) return rec;
+  if (mat._Changed & ~_IgnoredChangeMask) {
+    if (mat._Changed & IDRV_TOUCHED_BLENDFUNC) {
+      rec->GlSrcBlend = translateBlendFactorToGl(mat._BlendSrc);
+      rec->GlDstBlend = translateBlendFactorToGl(mat._BlendDst);
     }
-    mat._Changed = 0;
+    if (mat._Changed & IDRV_TOUCHED_ZFUNC) rec->GlDepthFunc = translateZFuncToGl(mat._DepthFunc);
+    if (mat._Changed & IDRV_TOUCHED_LIGHTING_COLORS) refreshLightingColors(mat, *rec);
+    if (mat._Changed & IDRV_TOUCHED_SHADER) rec->SupportedShader = computeSupportedShader(mat._ShaderKind);
+    _CurrentMaterial = nullptr;
   }
-  _CurrentShaderKind = rec->SupportedShader;
+  mat._Changed = 0;
+  return rec;
+}
 
-  const uint32_t numStages = inlGetNumTextStages();
+void CDriverGL::refreshLightingColors(const CMaterial& mat, CShaderGL& rec) {
+  colorToFloats(mat._EmissiveColor, rec.EmissiveF);
+  colorToFloats(mat._AmbientColor, rec.AmbientF);
+  colorToFloats(mat._DiffuseColor, rec.DiffuseF);
+  colorToFloats(mat._SpecularColor, rec.SpecularF);
+  rec.EmissiveKey = colorKey(mat._EmissiveColor);
+  rec.AmbientKey = colorKey(mat._AmbientColor);
+  rec.DiffuseKey = colorKey(mat._DiffuseColor);
+  rec.SpecularKey = colorKey(mat._SpecularColor);
+}
+
+// Sends the uploads of the stage (or lightmap) textures not yet set up, then,
+// for the kinds whose passes do not set the stages themselves, each stage's
+// binding, environment, constant colour and coordinate generation.
+bool CDriverGL::setupStageTextures(CMaterial& mat, uint32_t numStages) {
   for (uint32_t stage = 0; stage < numStages; ++stage) {
     ITexture* tex = mat._StageTextures[stage];
     // A texture already set up and unchanged needs nothing unless the frame
@@ -283,55 +268,80 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
       setupTextureStage(stage, mat);
     }
   }
+  return true;
+}
 
-  if (&mat != _CurrentMaterial) {
-    const uint32_t flags = mat._MatFlags;
-    bool blend = (flags & IDRV_MATBIT_BLEND) != 0;
-    _StateCache.enableBlend(blend);
-    if (blend) _StateCache.blendFunc(rec->GlSrcBlend, rec->GlDstBlend);
-    _StateCache.enableCullFace((flags & IDRV_MATBIT_DOUBLE_SIDED) == 0);
-    bool alphaTest = (flags & IDRV_MATBIT_ALPHA_TEST) != 0;
-    _StateCache.enableAlphaTest(alphaTest);
-    if (alphaTest) _StateCache.alphaFunc(mat._AlphaRef);
-    _StateCache.enableZWrite((flags & IDRV_MATBIT_ZWRITE) != 0);
-    _StateCache.depthFunc(rec->GlDepthFunc);
-    _StateCache.setDepthRange(mat._DepthBias * _DepthRangeScale);
-    bool lighting = (flags & IDRV_MATBIT_LIGHTING) != 0;
-    _StateCache.enableLighting(lighting);
-    if (lighting) {
-      _StateCache.setEmissive(rec->EmissiveKey, rec->EmissiveF);
-      _StateCache.setAmbient(rec->AmbientKey, rec->AmbientF);
-      _StateCache.setDiffuse(rec->DiffuseKey, rec->DiffuseF);
-      _StateCache.setSpecular(rec->SpecularKey, rec->SpecularF);
-      _StateCache.setShininess(mat._SpecularPower);
-      _StateCache.enableVertexColorLighted((flags & IDRV_MATBIT_COLOR_MATERIAL) != 0);
-    } else {
-      gl().glColor4ub(mat._UnlitColor.R, mat._UnlitColor.G, mat._UnlitColor.B, mat._UnlitColor.A);
-      _StateCache.enableVertexColorLighted(false);
-    }
-    if (_Extensions.NVTextureShader) {
-      if (_CurrentShaderKind == CMaterial::ShaderNormal && (flags & IDRV_MATBIT_TEX_ADDR)) {
-        enableNVTextureShader(true);
-        for (uint32_t stage = 0; stage < numStages; ++stage) {
-          ITexture* tex = mat.getTexture(stage);
-          uint32_t operation = translateAddrModeToGl(mat._StageAddrModes[stage], tex && tex->isTextureCube());
-          if (operation == _StageAddrMode[stage]) continue;
-          _StateCache.activeTextureARB(stage);
-          gl().glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, static_cast<GLint>(operation));
-          _StageAddrMode[stage] = operation;
-        }
-      } else {
-        enableNVTextureShader(false);
-      }
-    }
-    _CurrentMaterial = &mat;
+// Sends, through the state cache, blending, culling, alpha test, depth write,
+// function and range, and lighting with the material colours (or the unlit
+// colour).
+void CDriverGL::setupFixedState(const CMaterial& mat, const CShaderGL& rec) {
+  const uint32_t flags = mat._MatFlags;
+  bool blend = (flags & IDRV_MATBIT_BLEND) != 0;
+  _StateCache.enableBlend(blend);
+  if (blend) _StateCache.blendFunc(rec.GlSrcBlend, rec.GlDstBlend);
+  _StateCache.enableCullFace((flags & IDRV_MATBIT_DOUBLE_SIDED) == 0);
+  bool alphaTest = (flags & IDRV_MATBIT_ALPHA_TEST) != 0;
+  _StateCache.enableAlphaTest(alphaTest);
+  if (alphaTest) _StateCache.alphaFunc(mat._AlphaRef);
+  _StateCache.enableZWrite((flags & IDRV_MATBIT_ZWRITE) != 0);
+  _StateCache.depthFunc(rec.GlDepthFunc);
+  _StateCache.setDepthRange(mat._DepthBias * _DepthRangeScale);
+  bool lighting = (flags & IDRV_MATBIT_LIGHTING) != 0;
+  _StateCache.enableLighting(lighting);
+  if (lighting) {
+    _StateCache.setEmissive(rec.EmissiveKey, rec.EmissiveF);
+    _StateCache.setAmbient(rec.AmbientKey, rec.AmbientF);
+    _StateCache.setDiffuse(rec.DiffuseKey, rec.DiffuseF);
+    _StateCache.setSpecular(rec.SpecularKey, rec.SpecularF);
+    _StateCache.setShininess(mat._SpecularPower);
+    _StateCache.enableVertexColorLighted((flags & IDRV_MATBIT_COLOR_MATERIAL) != 0);
+  } else {
+    gl().glColor4ub(mat._UnlitColor.R, mat._UnlitColor.G, mat._UnlitColor.B, mat._UnlitColor.A);
+    _StateCache.enableVertexColorLighted(false);
   }
+}
 
+// Sends the NV texture-shader switch and each stage's shader operation that
+// differs from the one OpenGL holds (only where NV_texture_shader exists).
+void CDriverGL::setupAddressingModes(CMaterial& mat, uint32_t numStages) {
+  if (!_Extensions.NVTextureShader) return;
+  if (_CurrentShaderKind != CMaterial::ShaderNormal || !(mat._MatFlags & IDRV_MATBIT_TEX_ADDR)) {
+    enableNVTextureShader(false);
+    return;
+  }
+  enableNVTextureShader(true);
+  for (uint32_t stage = 0; stage < numStages; ++stage) {
+    ITexture* tex = mat.getTexture(stage);
+    uint32_t operation = translateAddrModeToGl(mat._StageAddrModes[stage], tex && tex->isTextureCube());
+    if (operation == _StageAddrMode[stage]) continue;
+    _StateCache.activeTextureARB(stage);
+    gl().glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, static_cast<GLint>(operation));
+    _StageAddrMode[stage] = operation;
+  }
+}
+
+// Sends the normal UV routing back after a lightmap material, then the user
+// texture matrices of a normal material (identity where they were dropped).
+void CDriverGL::setupTextureMatrices(CMaterial& mat, uint32_t numStages) {
   if (_CurrentShaderKind != CMaterial::ShaderLightMap && _LightMapUVSetup) restoreLightMapUVRouting();
   if (_CurrentShaderKind == CMaterial::ShaderNormal) {
     if (_UserTexMatMask != 0 || (mat._MatFlags & IDRV_MATBIT_USER_TEXMAT_ALL) != 0) setupUserTextureMatrix(numStages, mat);
   } else
     disableUserTextureMatrix();
+}
+
+bool CDriverGL::setupMaterial(CMaterial& mat) {
+  ++_SetupMaterialCount;
+  CShaderGL* rec = refreshMaterialRecord(mat);
+  _CurrentShaderKind = rec->SupportedShader;
+  const uint32_t numStages = inlGetNumTextStages();
+  if (!setupStageTextures(mat, numStages)) return false;
+  if (&mat != _CurrentMaterial) {  // the state below depends on the material alone
+    setupFixedState(mat, *rec);
+    setupAddressingModes(mat, numStages);
+    _CurrentMaterial = &mat;
+  }
+  setupTextureMatrices(mat, numStages);
   return true;
 }
 

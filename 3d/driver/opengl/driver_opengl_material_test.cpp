@@ -90,7 +90,7 @@ TEST_F(MaterialSetup, StageEnvironmentsSendOnlyTheArgumentsTheirOperatorReads) {
     env.setAlphaOp(CStageEnv::OpReplace);
     mat.setTexture(1, tex);
     mat.setTexEnv(1, env);
-    Drv._StageEnvKnown[1] = 0;  // OpenGL state unknown: the whole set-up is sent
+    Drv._StateCache.forgetTexEnv(1);  // OpenGL state unknown: the whole set-up is sent
     Rec.clear();
     ASSERT_TRUE(Drv.setupMaterial(mat));
     std::vector<std::string> rgb;

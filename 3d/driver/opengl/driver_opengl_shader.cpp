@@ -146,16 +146,16 @@ void CDriverGL::applySpecialEnvIfChanged(uint32_t stage, TEnvSpecial special) {
   _StageEnvSpecial[stage] = special;
   const CSpecialEnv& e = specialEnv(special);
   _StateCache.activeTextureARB(stage);
-  sendStageEnvParam(stage, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
-  if (e.CombineRgb) sendStageEnvParam(stage, GL_COMBINE_RGB_EXT, e.CombineRgb);
-  if (e.CombineAlpha) sendStageEnvParam(stage, GL_COMBINE_ALPHA_EXT, e.CombineAlpha);
+  _StateCache.texEnvi(stage, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
+  if (e.CombineRgb) _StateCache.texEnvi(stage, GL_COMBINE_RGB_EXT, e.CombineRgb);
+  if (e.CombineAlpha) _StateCache.texEnvi(stage, GL_COMBINE_ALPHA_EXT, e.CombineAlpha);
   for (uint32_t a = 0; a < e.RgbArgs; ++a) {
-    sendStageEnvParam(stage, RgbSourceNames[a], e.Rgb[a][0]);
-    sendStageEnvParam(stage, RgbOperandNames[a], e.Rgb[a][1]);
+    _StateCache.texEnvi(stage, RgbSourceNames[a], e.Rgb[a][0]);
+    _StateCache.texEnvi(stage, RgbOperandNames[a], e.Rgb[a][1]);
   }
   for (uint32_t a = 0; a < e.AlphaArgs; ++a) {
-    sendStageEnvParam(stage, AlphaSourceNames[a], e.Alpha[a][0]);
-    sendStageEnvParam(stage, AlphaOperandNames[a], e.Alpha[a][1]);
+    _StateCache.texEnvi(stage, AlphaSourceNames[a], e.Alpha[a][0]);
+    _StateCache.texEnvi(stage, AlphaOperandNames[a], e.Alpha[a][1]);
   }
 }
 

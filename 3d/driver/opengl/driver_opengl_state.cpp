@@ -6,27 +6,51 @@
 namespace QX3D {
 
 namespace {
-const float kBlack[4] = {0, 0, 0, 1};
-const float kWhite[4] = {1, 1, 1, 1};
 const uint32_t kOpaqueBlackKey = 0x000000FF;
 const uint32_t kOpaqueWhiteKey = 0xFFFFFFFF;
+
+// The four floats of a packed colour key (exact for 0 and 255).
+void keyToFloats(uint32_t key, float out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = float((key >> (24 - 8 * i)) & 0xFF) / 255.0f;
+}
+
+void sendCapValue(CGlEntryTable& g, GLenum cap, bool enable) {
+  if (enable)
+    g.glEnable(cap);
+  else
+    g.glDisable(cap);
+}
 }  // namespace
 
-CGLStateCache::CGLStateCache()
-    : _BlendEnabled(false), _CullFaceEnabled(true), _AlphaTestEnabled(false), _LightingEnabled(false),
-      _ZWriteEnabled(true), _BlendSrc(GL_SRC_ALPHA), _BlendDst(GL_ONE_MINUS_SRC_ALPHA), _DepthFunc(GL_LEQUAL),
-      _AlphaThreshold(0.5f), _EmissiveKey(kOpaqueBlackKey), _AmbientKey(kOpaqueWhiteKey),
-      _DiffuseKey(kOpaqueWhiteKey), _SpecularKey(kOpaqueBlackKey), _Shininess(1.0f), _VertexColorLighted(false),
-      _TextureCubeMapSupported(false), _ActiveTexture(0), _VertexArrayEnabled(false), _NormalArrayEnabled(false),
-      _ColorArrayEnabled(false), _SecondaryColorArrayEnabled(false), _ActiveClientTexture(0),
-      _DepthRangeNear(0.0f) {
-  for (uint32_t i = 0; i < MaxStages; ++i) {
-    _TextureMode[i] = TextureDisabled;
-    _TexCoordArrayEnabled[i] = false;
-    _TexGenEnabled[i] = false;
-    _TexGenMode[i] = GL_SPHERE_MAP;
+CGLStateCache::CGLStateCache() {
+  storeDefaults(MaxStages);
+  initCache(false);
+}
+
+void CGLStateCache::storeDefaults(uint32_t numStages) {
+  _BlendEnabled = false;
+  _CullFaceEnabled = true;
+  _AlphaTestEnabled = false;
+  _LightingEnabled = false;
+  _ZWriteEnabled = true;
+  _BlendSrc = GL_SRC_ALPHA;
+  _BlendDst = GL_ONE_MINUS_SRC_ALPHA;
+  _DepthFunc = GL_LEQUAL;
+  _AlphaThreshold = 0.5f;
+  _EmissiveKey = kOpaqueBlackKey;
+  _AmbientKey = kOpaqueWhiteKey;
+  _DiffuseKey = kOpaqueWhiteKey;
+  _SpecularKey = kOpaqueBlackKey;
+  _Shininess = 1.0f;
+  _VertexColorLighted = false;
+  for (uint32_t stage = 0; stage < numStages; ++stage) {
+    _TextureMode[stage] = TextureDisabled;
+    _TexGenEnabled[stage] = false;
+    _TexGenMode[stage] = GL_SPHERE_MAP;
   }
-  for (bool& a : _VertexAttribArrayEnabled) a = false;
+  _ActiveTexture = 0;
+  _ActiveClientTexture = 0;
+  _DepthRangeNear = 0.0f;
 }
 
 void CGLStateCache::initCache(bool textureCubeMapSupported) {
@@ -189,67 +213,71 @@ void CGLStateCache::sendVertexAttribArray(uint32_t index, bool enable) {
     gl().glDisableVertexAttribArrayARB(index);
 }
 
+void CGLStateCache::sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
+  if (stage >= MaxStages || index >= TexEnvParamCount) {
+    qxAssert(stage < MaxStages && index < TexEnvParamCount);
+    return;
+  }
+  _TexEnvKnown[stage] |= 1u << index;
+  _TexEnv[stage][index] = value;
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
+void CGLStateCache::texEnvi(uint32_t stage, GLenum pname, GLenum value) {
+  static const GLenum Recorded[TexEnvParamCount] = {
+      GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
+      GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
+      GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
+      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
+  for (uint32_t i = 0; i < TexEnvParamCount; ++i)
+    if (Recorded[i] == pname) return texEnvParam(stage, i, pname, value);
+  gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
+}
+
+void CGLStateCache::texEnvColor(const float color[4]) { gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color); }
+
 void CGLStateCache::forceDefaults(uint32_t numStages) {
   if (numStages > MaxStages) numStages = MaxStages;
+  storeDefaults(numStages);
   CGlEntryTable& g = gl();
 
   // Switches.
-  _BlendEnabled = false;
-  _CullFaceEnabled = true;
-  _AlphaTestEnabled = false;
-  _LightingEnabled = false;
-  _ZWriteEnabled = true;
-  g.glDisable(GL_BLEND);
-  g.glEnable(GL_CULL_FACE);
-  g.glDisable(GL_ALPHA_TEST);
-  g.glDisable(GL_LIGHTING);
-  g.glDepthMask(GLboolean(GL_TRUE));
+  sendCapValue(g, GL_BLEND, _BlendEnabled);
+  sendCapValue(g, GL_CULL_FACE, _CullFaceEnabled);
+  sendCapValue(g, GL_ALPHA_TEST, _AlphaTestEnabled);
+  sendCapValue(g, GL_LIGHTING, _LightingEnabled);
+  g.glDepthMask(_ZWriteEnabled ? GLboolean(GL_TRUE) : GLboolean(GL_FALSE));
 
   // Functions.
-  _BlendSrc = GL_SRC_ALPHA;
-  _BlendDst = GL_ONE_MINUS_SRC_ALPHA;
-  _DepthFunc = GL_LEQUAL;
-  _AlphaThreshold = 0.5f;
   g.glBlendFunc(_BlendSrc, _BlendDst);
   g.glDepthFunc(_DepthFunc);
   g.glAlphaFunc(GL_GREATER, _AlphaThreshold);
 
   // Material.
-  _EmissiveKey = kOpaqueBlackKey;
-  _AmbientKey = kOpaqueWhiteKey;
-  _DiffuseKey = kOpaqueWhiteKey;
-  _SpecularKey = kOpaqueBlackKey;
-  _Shininess = 1.0f;
-  _VertexColorLighted = false;
-  g.glDisable(GL_COLOR_MATERIAL);
-  g.glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kBlack);
-  g.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kWhite);
-  g.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kWhite);
-  g.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kBlack);
+  sendCapValue(g, GL_COLOR_MATERIAL, _VertexColorLighted);
+  const struct {
+    GLenum Name;
+    uint32_t Key;
+  } colors[] = {{GL_EMISSION, _EmissiveKey}, {GL_AMBIENT, _AmbientKey}, {GL_DIFFUSE, _DiffuseKey},
+                {GL_SPECULAR, _SpecularKey}};
+  for (const auto& c : colors) {
+    float f[4];
+    keyToFloats(c.Key, f);
+    g.glMaterialfv(GL_FRONT_AND_BACK, c.Name, f);
+  }
   g.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, _Shininess);
 
-  // Texture stages.
+  // Texture stages: no target, generation off in the default mode.
   for (uint32_t stage = 0; stage < numStages; ++stage) {
     if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
     g.glDisable(GL_TEXTURE_2D);
     if (_TextureCubeMapSupported) g.glDisable(GL_TEXTURE_CUBE_MAP_ARB);
-    _TextureMode[stage] = TextureDisabled;
-    _TexGenEnabled[stage] = false;
-    _TexGenMode[stage] = GL_SPHERE_MAP;
-    g.glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    g.glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    g.glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    g.glDisable(GL_TEXTURE_GEN_S);
-    g.glDisable(GL_TEXTURE_GEN_T);
-    g.glDisable(GL_TEXTURE_GEN_R);
+    for (GLenum coord : {GL_S, GL_T, GL_R}) g.glTexGeni(coord, GL_TEXTURE_GEN_MODE, GLint(_TexGenMode[stage]));
+    for (GLenum cap : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) sendCapValue(g, cap, _TexGenEnabled[stage]);
   }
-  if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB);
-  _ActiveTexture = 0;
-  if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB);
-  _ActiveClientTexture = 0;
-
-  _DepthRangeNear = 0.0f;
-  g.glDepthRange(0.0, 1.0);
+  if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + _ActiveTexture);
+  if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB + _ActiveClientTexture);
+  g.glDepthRange(_DepthRangeNear, double(_DepthRangeNear) + 1.0);
 }
 
 }  // namespace QX3D

@@ -20,6 +20,13 @@
 // Material colours are compared by a packed key (R << 24 | G << 16 | B << 8 |
 // A); the floats given beside it are only sent, never compared.
 //
+// Texture environments: the combine parameters OpenGL holds per stage (mode,
+// RGB and alpha functions, three sources and operands each) are recorded as
+// they are sent; until a parameter is sent (after forgetTexEnv) its value is
+// unknown and the next one always goes out.  Other parameters (the fourth
+// arguments of NV_texture_env_combine4) and the constant colour are sent
+// every time.
+//
 // Stage indices are below 4 and attribute indices below 16; larger ones are
 // refused with an assertion.
 //
@@ -113,6 +120,30 @@ class CGLStateCache {
   void setTextureMode(TTextureMode mode) {
     if (_TextureMode[_ActiveTexture] != mode) sendTextureMode(mode);
   }
+  // The recorded combine parameters of a stage's environment, by index.
+  enum TTexEnvParam {
+    EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
+    EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3, TexEnvParamCount = EnvOpAlpha0 + 3
+  };
+  // glTexEnvi(GL_TEXTURE_ENV, pname, value) for recorded parameter `index`
+  // of `stage`, unless OpenGL is known to hold `value`.  Acts on the active
+  // unit: call activeTextureARB(stage) first.
+  void texEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
+    if (stage >= MaxStages || !(_TexEnvKnown[stage] & (1u << index)) || _TexEnv[stage][index] != value)
+      sendTexEnvParam(stage, index, pname, value);
+  }
+  // The same for a parameter named by `pname`: recorded when it has an index,
+  // sent every time when it has none.
+  void texEnvi(uint32_t stage, GLenum pname, GLenum value);
+  // glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color) on the active unit.
+  void texEnvColor(const float color[4]);
+  // Every recorded parameter of `stage` unknown: the next ones are all sent.
+  void forgetTexEnv(uint32_t stage) {
+    if (stage < MaxStages) _TexEnvKnown[stage] = 0;
+  }
+  void forgetTexEnvs() {
+    for (uint32_t& known : _TexEnvKnown) known = 0;
+  }
   void activeTextureARB(uint32_t stage) {
     if (_ActiveTexture != stage) sendActiveTexture(stage);
   }
@@ -172,6 +203,10 @@ class CGLStateCache {
   void sendActiveTexture(uint32_t stage);
   void sendClientActiveTexture(uint32_t stage);
   void sendVertexAttribArray(uint32_t index, bool enable);
+  void sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
+  // The default values of forceDefaults (stages 0 to numStages - 1), stored
+  // without a call; the constructor's too.
+  void storeDefaults(uint32_t numStages);
 
   bool _BlendEnabled;
   bool _CullFaceEnabled;
@@ -202,6 +237,9 @@ class CGLStateCache {
   bool _TexGenEnabled[MaxStages];
   GLenum _TexGenMode[MaxStages];
   float _DepthRangeNear;
+  // Bit i of _TexEnvKnown[stage]: _TexEnv[stage][i] is what OpenGL holds.
+  GLenum _TexEnv[MaxStages][TexEnvParamCount] = {};
+  uint32_t _TexEnvKnown[MaxStages] = {};
 };
 
 }  // namespace QX3D

@@ -275,6 +275,9 @@ std::vector<std::string> ownedCalls(const std::string& text) {
       }
     }
   };
+  static const char* const kEnv[] = {"GL_TEXTURE_ENV"};  // not GL_TEXTURE_SHADER_NV
+  withArgs("glTexEnvi", kEnv, 1);
+  withArgs("glTexEnvfv", kEnv, 1);
   withArgs("glEnable", kCaps, sizeof(kCaps) / sizeof(kCaps[0]));
   withArgs("glDisable", kCaps, sizeof(kCaps) / sizeof(kCaps[0]));
   withArgs("glEnableClientState", kArrays, sizeof(kArrays) / sizeof(kArrays[0]));
@@ -291,9 +294,12 @@ TEST(StateCacheOwnership, TheScannerFindsOwnedCallsOnly) {
       "gl().glEnableClientState(GL_VERTEX_ARRAY_RANGE_NV);\n"
       "gl().glEnableClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + i);\n"
       "t->glBlendFunc(a, b); gl().glTexGenfv(GL_S, GL_OBJECT_PLANE, p);\n"
+      "gl().glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, v); gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f);\n"
+      "gl().glTexEnvi(GL_TEXTURE_SHADER_NV, GL_SHADER_OPERATION_NV, op);\n"  // NV texture shaders: not the cache's
       "// _StateCache.blendFunc(a, b) and enableBlend(true) are the right way\n";
-  const TLines expected = {"glBlendFunc(a, b)", "glEnable(GL_BLEND)", "glDisable( GL_TEXTURE_2D )",
-                           "glEnableClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + i)"};
+  const TLines expected = {"glBlendFunc(a, b)", "glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_EXT, v)",
+                           "glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, f)", "glEnable(GL_BLEND)",
+                           "glDisable( GL_TEXTURE_2D )", "glEnableClientState(GL_VERTEX_ATTRIB_ARRAY0_NV + i)"};
   EXPECT_EQ(expected, ownedCalls(sample));
 }
 

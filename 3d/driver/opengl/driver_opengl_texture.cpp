@@ -196,78 +196,94 @@ bool CDriverGL::setupTexture(ITexture& tex) {
   return setupTextureUpload(tex, true, ignored);
 }
 
+// Sends glTexImage2D for every level of `img` on `target` (its mipmaps built
+// first when the texture asks for them), with the pixels when uploading.
+void CDriverGL::sendImageLevels(GLenum target, ITexture& img, bool mipMaps, uint32_t glfmt, uint32_t srcFmt,
+                                bool upload, bool& allUploaded, CTextureDrvInfosGL& rec) {
+  uint32_t levels = 1;
+  if (mipMaps) {
+    img.buildMipMaps();
+    levels = img.getMipMapCount();
+  }
+  for (uint32_t i = 0; i < levels; ++i) {
+    uint32_t w = img.getWidth(i), h = img.getHeight(i);
+    gl().glTexImage2D(target, i, glfmt, w, h, 0, srcFmt, GL_UNSIGNED_BYTE, upload ? levelData(img, i) : nullptr);
+    if (upload) allUploaded = true;
+    rec.MemorySize += computeMipMapMemory(w, h, glfmt);
+  }
+}
+
+// Sends the six faces of a cube texture, each in its own format, level by level.
+void CDriverGL::loadCubeFaces(CTextureCube& cube, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded) {
+  const bool s3tc = _Extensions.EXTTextureCompressionS3TC;
+  cube.generate();
+  for (uint32_t k = 0; k < 6; ++k) {
+    ITexture* face = cube.getTexture(k);
+    if (!face) continue;
+    bool compressed;
+    uint32_t glfmt = getTextureGlFormat(*face, _ForceTextureCompression, s3tc, compressed);
+    rec.IsCompressed = compressed;
+    uint32_t srcFmt = getTextureGlSrcFormat(*face, glfmt);
+    if (srcFmt == GL_RGBA && face->getPixelFormat() != CBitmap::RGBA) face->convertToFormat(CBitmap::RGBA);
+    sendImageLevels(CubeFaceTargets[k], *face, cube.mipMapOn(), glfmt, srcFmt, upload, allUploaded, rec);
+  }
+}
+
+// Sends the S3TC levels as they are (glCompressedTexImage2DARB), skipping the
+// levels the resize divisor drops; without an upload, only their storage.
+void CDriverGL::loadCompressedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt,
+                                     bool upload, bool& allUploaded) {
+  uint32_t n = tex.mipMapOn() ? tex.getMipMapCount() : 1;
+  uint32_t d = compressedSkip(tex, n, _TextureResizeShift);
+  for (uint32_t l = d; l < n; ++l) {
+    uint32_t w = tex.getWidth(l), h = tex.getHeight(l);
+    uint32_t bytes = static_cast<uint32_t>(tex.getPixels(l).size());
+    if (upload) {
+      gl().glCompressedTexImage2DARB(GL_TEXTURE_2D, l - d, glfmt, w, h, 0, bytes, levelData(tex, l));
+      allUploaded = true;
+    } else {
+      gl().glTexImage2D(GL_TEXTURE_2D, l - d, glfmt, w, h, 0, srcFmt, GL_UNSIGNED_BYTE, nullptr);
+    }
+    rec.MemorySize += bytes;
+  }
+}
+
+// Sends a 2D texture's levels through glTexImage2D after converting it to
+// RGBA (which forces the pixels to be sent) and resampling it by the divisor.
+void CDriverGL::loadConvertedLevels(ITexture& tex, CTextureDrvInfosGL& rec, uint32_t glfmt, uint32_t srcFmt,
+                                    bool upload, bool& allUploaded) {
+  if (srcFmt == GL_RGBA && tex.getPixelFormat() != CBitmap::RGBA) {
+    upload = true;
+    tex.convertToFormat(CBitmap::RGBA);
+  }
+  if (_TextureResizeShift != 0 && tex.allowDegradation())
+    tex.resample(std::max(tex.getWidth(0) >> _TextureResizeShift, 1u),
+                 std::max(tex.getHeight(0) >> _TextureResizeShift, 1u));
+  sendImageLevels(GL_TEXTURE_2D, tex, tex.mipMapOn(), glfmt, srcFmt, upload, allUploaded, rec);
+}
+
+// Sends a 2D texture whole: compressed data as it is, anything else converted.
+void CDriverGL::load2DLevels(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded) {
+  const bool s3tc = _Extensions.EXTTextureCompressionS3TC;
+  tex.generate();
+  if (tex.getSize(0) == 0) return;
+  bool compressed;
+  uint32_t glfmt = getTextureGlFormat(tex, _ForceTextureCompression, s3tc, compressed);
+  rec.IsCompressed = compressed;
+  uint32_t srcFmt = getTextureGlSrcFormat(tex, glfmt);
+  if (sendsCompressedData(tex, glfmt, s3tc))
+    loadCompressedLevels(tex, rec, glfmt, srcFmt, upload, allUploaded);
+  else
+    loadConvertedLevels(tex, rec, glfmt, srcFmt, upload, allUploaded);
+}
+
 void CDriverGL::loadAll(ITexture& tex, CTextureDrvInfosGL& rec, bool upload, bool& allUploaded) {
   _AllocatedTextureMemory -= rec.MemorySize;
   rec.MemorySize = 0;
-  const bool s3tc = _Extensions.EXTTextureCompressionS3TC;
-  if (tex.isTextureCube()) {
-    CTextureCube& cube = static_cast<CTextureCube&>(tex);
-    cube.generate();
-    for (uint32_t k = 0; k < 6; ++k) {
-      ITexture* face = cube.getTexture(k);
-      if (!face) continue;
-      bool compressed;
-      uint32_t glfmt = getTextureGlFormat(*face, _ForceTextureCompression, s3tc, compressed);
-      rec.IsCompressed = compressed;
-      uint32_t srcFmt = getTextureGlSrcFormat(*face, glfmt);
-      if (srcFmt == GL_RGBA && face->getPixelFormat() != CBitmap::RGBA) face->convertToFormat(CBitmap::RGBA);
-      uint32_t levels = 1;
-      if (tex.mipMapOn()) {
-        face->buildMipMaps();
-        levels = face->getMipMapCount();
-      }
-      for (uint32_t i = 0; i < levels; ++i) {
-        uint32_t w = face->getWidth(i), h = face->getHeight(i);
-        gl().glTexImage2D(CubeFaceTargets[k], i, glfmt, w, h, 0, srcFmt, GL_UNSIGNED_BYTE,
-                          upload ? levelData(*face, i) : nullptr);
-        if (upload) allUploaded = true;
-        rec.MemorySize += computeMipMapMemory(w, h, glfmt);
-      }
-    }
-  } else {
-    tex.generate();
-    if (tex.getSize(0) != 0) {
-      bool compressed;
-      uint32_t glfmt = getTextureGlFormat(tex, _ForceTextureCompression, s3tc, compressed);
-      rec.IsCompressed = compressed;
-      uint32_t srcFmt = getTextureGlSrcFormat(tex, glfmt);
-      if (sendsCompressedData(tex, glfmt, s3tc)) {
-        uint32_t n = tex.mipMapOn() ? tex.getMipMapCount() : 1;
-        uint32_t d = compressedSkip(tex, n, _TextureResizeShift);
-        for (uint32_t l = d; l < n; ++l) {
-          uint32_t w = tex.getWidth(l), h = tex.getHeight(l);
-          uint32_t bytes = static_cast<uint32_t>(tex.getPixels(l).size());
-          if (upload) {
-            gl().glCompressedTexImage2DARB(GL_TEXTURE_2D, l - d, glfmt, w, h, 0, bytes, levelData(tex, l));
-            allUploaded = true;
-          } else {
-            gl().glTexImage2D(GL_TEXTURE_2D, l - d, glfmt, w, h, 0, srcFmt, GL_UNSIGNED_BYTE, nullptr);
-          }
-          rec.MemorySize += bytes;
-        }
-      } else {
-        if (srcFmt == GL_RGBA && tex.getPixelFormat() != CBitmap::RGBA) {
-          upload = true;
-          tex.convertToFormat(CBitmap::RGBA);
-        }
-        if (_TextureResizeShift != 0 && tex.allowDegradation())
-          tex.resample(std::max(tex.getWidth(0) >> _TextureResizeShift, 1u),
-                       std::max(tex.getHeight(0) >> _TextureResizeShift, 1u));
-        uint32_t levels = 1;
-        if (tex.mipMapOn()) {
-          tex.buildMipMaps();
-          levels = tex.getMipMapCount();
-        }
-        for (uint32_t i = 0; i < levels; ++i) {
-          uint32_t w = tex.getWidth(i), h = tex.getHeight(i);
-          gl().glTexImage2D(GL_TEXTURE_2D, i, glfmt, w, h, 0, srcFmt, GL_UNSIGNED_BYTE,
-                            upload ? levelData(tex, i) : nullptr);
-          if (upload) allUploaded = true;
-          rec.MemorySize += computeMipMapMemory(w, h, glfmt);
-        }
-      }
-    }
-  }
+  if (tex.isTextureCube())
+    loadCubeFaces(static_cast<CTextureCube&>(tex), rec, upload, allUploaded);
+  else
+    load2DLevels(tex, rec, upload, allUploaded);
   _AllocatedTextureMemory += rec.MemorySize;
 }
 
@@ -315,21 +331,19 @@ bool CDriverGL::loadParts(ITexture& tex, CTextureDrvInfosGL& rec, bool upload) {
   return true;
 }
 
-bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded) {
-  allUploaded = false;
-  const bool cube = tex.isTextureCube();
-  if (cube && !_Extensions.ARBTextureCubeMap) return true;
-  if (_SumTextureMemoryUsed) _TexturesUsedThisFrame.insert(QXMISC::CStrongPtr<ITexture>(&tex));
-  bool newLink = false;
-  if (!tex._DrvShare || tex._DrvShare->_Driver != this) {  // none yet, or detached by a release
-    tex._DrvShare = new CTexDrvShare(this);
-    newLink = true;
-  }
-  if (!tex._Modified && !newLink) return true;
+// Sends nothing: the texture's link to this driver, made when it has none
+// (or one to a released driver); true when it is new.
+bool CDriverGL::linkTextureShare(ITexture& tex) {
+  if (tex._DrvShare && tex._DrvShare->_Driver == this) return false;
+  tex._DrvShare = new CTexDrvShare(this);
+  return true;
+}
 
-  for (uint32_t stage = 0; stage < inlGetNumTextStages(); ++stage) activateTexture(stage, nullptr);
-
-  bool loadEverything = true;
+// Sends nothing: the record to load, found or made by share key; null when
+// a shared record already holds the texture or nothing changed.
+// `loadEverything` is false when only the changed rectangles need sending.
+CTextureDrvInfosGL* CDriverGL::findUploadRecord(ITexture& tex, bool& loadEverything) {
+  loadEverything = true;
   CTextureDrvInfosGL* rec = recordOf(tex);
   if (tex.supportsSharing()) {
     std::string key = getTextureShareName(tex);
@@ -341,23 +355,29 @@ bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded
       rec = new CTextureDrvInfosGL(this, it, this);
       it->second = rec;
       tex._DrvShare->_TexDrvInfos = rec;
-    } else {
-      tex._DrvShare->_TexDrvInfos = it->second;
-      tex._Modified = false;
-      tex._DirtyRects.clear();
-      return true;
+      return rec;
     }
-  } else if (rec) {
+    tex._DrvShare->_TexDrvInfos = it->second;
+    tex._Modified = false;
+    tex._DirtyRects.clear();
+    return nullptr;
+  }
+  if (rec) {
     if (!tex._Modified) {
       tex._DirtyRects.clear();
-      return true;
+      return nullptr;
     }
     loadEverything = tex._DirtyRects.empty();
-  } else {
-    rec = new CTextureDrvInfosGL(this);
-    tex._DrvShare->_TexDrvInfos = rec;
+    return rec;
   }
+  rec = new CTextureDrvInfosGL(this);
+  tex._DrvShare->_TexDrvInfos = rec;
+  return rec;
+}
 
+// Sends the record's binding on stage 0 with the texture mode of its target
+// and byte unpack alignment; answers the target.
+GLenum CDriverGL::bindForUpload(CTextureDrvInfosGL& rec, bool cube) {
   _StateCache.activeTextureARB(0);
   GLenum target = GL_TEXTURE_2D;
   if (cube) {
@@ -366,21 +386,18 @@ bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded
   } else {
     _StateCache.setTextureMode(CGLStateCache::Texture2D);
   }
-  gl().glBindTexture(target, rec->GlName);
+  gl().glBindTexture(target, rec.GlName);
   gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return target;
+}
 
-  bool partsDone = true;
-  if (loadEverything)
-    loadAll(tex, *rec, upload, allUploaded);
-  else
-    partsDone = loadParts(tex, *rec, upload);
-
-  if (tex._ReleaseAfterUpload && partsDone && (upload || !loadEverything)) tex.release();
-
-  rec->CachedWrapU = tex._WrapU;
-  rec->CachedWrapV = tex._WrapV;
-  rec->CachedMagFilter = tex._MagFilter;
-  rec->CachedMinFilter = tex._MinFilter;
+// Sends the texture's wrap modes (clamp on every axis for a cube) and filters,
+// recording them in the record.
+void CDriverGL::sendSamplerState(const ITexture& tex, CTextureDrvInfosGL& rec, GLenum target, bool cube) {
+  rec.CachedWrapU = tex._WrapU;
+  rec.CachedWrapV = tex._WrapV;
+  rec.CachedMagFilter = tex._MagFilter;
+  rec.CachedMinFilter = tex._MinFilter;
   if (cube) {
     GLint clamp = static_cast<GLint>(translateWrapToGl(ITexture::WrapClamp));
     gl().glTexParameteri(target, GL_TEXTURE_WRAP_S, clamp);
@@ -392,7 +409,27 @@ bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded
   }
   gl().glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(translateMagFilterToGl(tex._MagFilter)));
   gl().glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(translateMinFilterToGl(tex._MinFilter)));
+}
 
+bool CDriverGL::setupTextureUpload(ITexture& tex, bool upload, bool& allUploaded) {
+  allUploaded = false;
+  const bool cube = tex.isTextureCube();
+  if (cube && !_Extensions.ARBTextureCubeMap) return true;
+  if (_SumTextureMemoryUsed) _TexturesUsedThisFrame.insert(QXMISC::CStrongPtr<ITexture>(&tex));
+  const bool newLink = linkTextureShare(tex);
+  if (!tex._Modified && !newLink) return true;
+  for (uint32_t stage = 0; stage < inlGetNumTextStages(); ++stage) activateTexture(stage, nullptr);
+  bool loadEverything;
+  CTextureDrvInfosGL* rec = findUploadRecord(tex, loadEverything);
+  if (!rec) return true;
+  const GLenum target = bindForUpload(*rec, cube);
+  bool partsDone = true;
+  if (loadEverything)
+    loadAll(tex, *rec, upload, allUploaded);
+  else
+    partsDone = loadParts(tex, *rec, upload);
+  if (tex._ReleaseAfterUpload && partsDone && (upload || !loadEverything)) tex.release();
+  sendSamplerState(tex, *rec, target, cube);
   forgetStage0();
   if (partsDone) {
     tex._Modified = false;
