@@ -4,6 +4,7 @@
 // side names them through 3d/types.h; nothing here knows of 3D.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 namespace QXMISC {
 
@@ -11,7 +12,13 @@ struct CColorRGBA {
   uint8_t R, G, B, A;
   CColorRGBA() : R(0), G(0), B(0), A(0) {}
   CColorRGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : R(r), G(g), B(b), A(a) {}
-  bool operator==(const CColorRGBA& o) const { return R == o.R && G == o.G && B == o.B && A == o.A; }
+  // The four bytes as one word: a single compare instead of four.
+  uint32_t packed() const {
+    uint32_t v;
+    std::memcpy(&v, this, sizeof v);
+    return v;
+  }
+  bool operator==(const CColorRGBA& o) const { return packed() == o.packed(); }
   bool operator!=(const CColorRGBA& o) const { return !(*this == o); }
 };
 

@@ -292,7 +292,9 @@ class CDriverGL : public IDriver {
   void applyStageEnv(uint32_t stage, const CStageEnv& env);
   void applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env);
   void applyStageColor(uint32_t stage, CColorRGBA color);
-  void applyStageColorIfChanged(uint32_t stage, CColorRGBA color);
+  void applyStageColorIfChanged(uint32_t stage, CColorRGBA color) {
+    if (_StageTexEnv[stage].Constant != color) applyStageColor(stage, color);
+  }
   // Inline: defined in driver_opengl_material.cpp, its only caller (once per stage per draw).
   inline void setupTextureStage(uint32_t stage, CMaterial& mat);
   // The steps of setupMaterial, in order (driver_opengl_material.cpp).
@@ -306,9 +308,17 @@ class CDriverGL : public IDriver {
   void disableUserTextureMatrix();
   // The passes of the supported shader kind around every draw: the number
   // of passes (at least 1), the set-up of each, the clean-up after the last.
-  uint32_t beginPasses();
-  void preparePass(uint32_t pass);
-  void endPasses();
+  // A single-pass kind that sets no stage itself costs no dispatch.
+  uint32_t beginPasses() { return _CurrentShaderKind == CMaterial::ShaderNormal ? 1 : beginShaderPasses(); }
+  void preparePass(uint32_t pass) {
+    if (_CurrentShaderKind != CMaterial::ShaderNormal) prepareShaderPass(pass);
+  }
+  void endPasses() {
+    if (_CurrentShaderKind != CMaterial::ShaderNormal) endShaderPasses();
+  }
+  uint32_t beginShaderPasses();
+  void prepareShaderPass(uint32_t pass);
+  void endShaderPasses();
   void restoreLightMapUVRouting();
   static CStageEnv lightMapDiffuseEnv();
   // Lightmaps: counts those switched on (a non-black factor) and the passes.
@@ -345,6 +355,8 @@ class CDriverGL : public IDriver {
   bool setupVBDrvInfos(CVertexBuffer& vb);
   void setupGlArrays();
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
+  // bindStageUVArray once the buffer of `info` is bound and no vertex program is on.
+  void sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   bool beginDraw(CMaterial& mat, uint32_t& passes);
   // Vertex programs (driver_opengl_vertex_program.cpp): NV_vertex_program, or
   // ARB_vertex_program running translated NV programs in its place.

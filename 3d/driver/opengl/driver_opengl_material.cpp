@@ -157,10 +157,6 @@ void CDriverGL::applyStageColor(uint32_t stage, CColorRGBA color) {
   _StateCache.texEnvColor(f);
 }
 
-void CDriverGL::applyStageColorIfChanged(uint32_t stage, CColorRGBA color) {
-  if (_StageTexEnv[stage].Constant != color) applyStageColor(stage, color);
-}
-
 inline void CDriverGL::setupTextureStage(uint32_t stage, CMaterial& mat) {
   // stage < inlGetNumTextStages() <= IDRV_MAT_MAXTEXTURES: the fields are read directly.
   ITexture* tex = mat._StageTextures[stage];

@@ -162,7 +162,7 @@ void CDriverGL::applySpecialEnvIfChanged(uint32_t stage, TEnvSpecial special) {
 // ---------------------------------------------------------------------------
 // Dispatch
 
-uint32_t CDriverGL::beginPasses() {
+uint32_t CDriverGL::beginShaderPasses() {
   switch (_CurrentShaderKind) {
     case CMaterial::ShaderLightMap: return beginLightMapPasses();
     case CMaterial::ShaderSpecular: return beginSpecularPasses();
@@ -170,7 +170,7 @@ uint32_t CDriverGL::beginPasses() {
   }
 }
 
-void CDriverGL::preparePass(uint32_t pass) {
+void CDriverGL::prepareShaderPass(uint32_t pass) {
   switch (_CurrentShaderKind) {
     case CMaterial::ShaderLightMap: prepareLightMapPass(pass); break;
     case CMaterial::ShaderSpecular: prepareSpecularPass(pass); break;
@@ -180,7 +180,7 @@ void CDriverGL::preparePass(uint32_t pass) {
   }
 }
 
-void CDriverGL::endPasses() {
+void CDriverGL::endShaderPasses() {
   switch (_CurrentShaderKind) {
     case CMaterial::ShaderLightMap: endLightMapPasses(); break;
     case CMaterial::ShaderSpecular: endSpecularPasses(); break;

@@ -89,8 +89,12 @@ bool CDriverGL::activateVertexBuffer(CVertexBuffer& vb) {
 
 void CDriverGL::bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
   qxAssert(!isVertexProgramEnabled());
-  _StateCache.clientActiveTextureARB(stage);
   bindArrayBuffer(info.ArrayBuffer);
+  sendStageUVArray(stage, info, uv);
+}
+
+void CDriverGL::sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
+  _StateCache.clientActiveTextureARB(stage);
   uint32_t value = CVertexBuffer::TexCoord0 + uv;
   if (uv < 8 && (info.VertexFormat & (1u << value)) && info.Type[value] == CVertexBuffer::Float2) {
     _StateCache.enableTexCoordArray(true);
@@ -178,7 +182,7 @@ void CDriverGL::setupGlArrays() {
     _StateCache.enableColorArray(false);
   }
   const uint32_t numStages = inlGetNumTextStages();
-  for (uint32_t s = 0; s < numStages; ++s) bindStageUVArray(s, vb, s);
+  for (uint32_t s = 0; s < numStages; ++s) sendStageUVArray(s, vb, s);  // the buffer is bound above
   _LightMapUVSetup = false;
 }
 
