@@ -355,6 +355,7 @@ class CDriverGL : public IDriver {
   bool setupVBDrvInfos(CVertexBuffer& vb);
   void setupGlArrays();
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
+  void setupFixedFunctionArrays(const CVertexBufferInfo& vb);
   // bindStageUVArray once the buffer of `info` is bound and no vertex program is on.
   void sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   bool beginDraw(CMaterial& mat, uint32_t& passes);
@@ -391,7 +392,10 @@ class CDriverGL : public IDriver {
   }
   // Binds GL_ARRAY_BUFFER_ARB unless it is bound already; forgetArrayBuffer
   // records that a deleted buffer object is bound no more.
-  void bindArrayBuffer(uint32_t name);
+  void bindArrayBuffer(uint32_t name) {
+    if (name != _BoundArrayBuffer) sendBindArrayBuffer(name);
+  }
+  void sendBindArrayBuffer(uint32_t name);
   void forgetArrayBuffer(uint32_t name);
   // setDisplay: the flag, the current range and buffer, the declared range.
   void clearVertexBufferHardState();

@@ -164,26 +164,32 @@ void CDriverGL::setupGlArrays() {
     _LightMapUVSetup = false;
     return;
   }
+  setupFixedFunctionArrays(vb);
+  _LightMapUVSetup = false;
+}
+
+// Position, normal, colour and the UV of each stage, with the array buffer of
+// `vb` bound already.
+void CDriverGL::setupFixedFunctionArrays(const CVertexBufferInfo& vb) {
+  CGlEntryTable& g = gl();
+  const GLsizei stride = static_cast<GLsizei>(vb.VertexSize);
   qxAssert(vb.Type[CVertexBuffer::Position]==CVertexBuffer::Float3);
   _StateCache.enableVertexArray(true);
-  gl().glVertexPointer(3, GL_FLOAT, vb.VertexSize, vb.ValuePtr[CVertexBuffer::Position]);
-  if (vb.VertexFormat & (1u << CVertexBuffer::Normal)) {
+  g.glVertexPointer(3, GL_FLOAT, stride, vb.ValuePtr[CVertexBuffer::Position]);
+  const bool normal = (vb.VertexFormat & (1u << CVertexBuffer::Normal)) != 0;
+  _StateCache.enableNormalArray(normal);
+  if (normal) {
     qxAssert(vb.Type[CVertexBuffer::Normal]==CVertexBuffer::Float3);
-    _StateCache.enableNormalArray(true);
-    gl().glNormalPointer(GL_FLOAT, vb.VertexSize, vb.ValuePtr[CVertexBuffer::Normal]);
-  } else {
-    _StateCache.enableNormalArray(false);
+    g.glNormalPointer(GL_FLOAT, stride, vb.ValuePtr[CVertexBuffer::Normal]);
   }
-  if (vb.VertexFormat & (1u << CVertexBuffer::PrimaryColor)) {
+  const bool color = (vb.VertexFormat & (1u << CVertexBuffer::PrimaryColor)) != 0;
+  _StateCache.enableColorArray(color);
+  if (color) {
     qxAssert(vb.Type[CVertexBuffer::PrimaryColor]==CVertexBuffer::UChar4);
-    _StateCache.enableColorArray(true);
-    gl().glColorPointer(4, GL_UNSIGNED_BYTE, vb.VertexSize, vb.ValuePtr[CVertexBuffer::PrimaryColor]);
-  } else {
-    _StateCache.enableColorArray(false);
+    g.glColorPointer(4, GL_UNSIGNED_BYTE, stride, vb.ValuePtr[CVertexBuffer::PrimaryColor]);
   }
   const uint32_t numStages = inlGetNumTextStages();
-  for (uint32_t s = 0; s < numStages; ++s) sendStageUVArray(s, vb, s);  // the buffer is bound above
-  _LightMapUVSetup = false;
+  for (uint32_t s = 0; s < numStages; ++s) sendStageUVArray(s, vb, s);
 }
 
 // ---------------------------------------------------------------------------

@@ -286,8 +286,7 @@ void CDriverGL::fenceHardwareBuffersAtSwap() {
   }
 }
 
-void CDriverGL::bindArrayBuffer(uint32_t name) {
-  if (name == _BoundArrayBuffer) return;
+void CDriverGL::sendBindArrayBuffer(uint32_t name) {
   gl().glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
   _BoundArrayBuffer = name;
 }
