@@ -267,23 +267,61 @@ QX_SSE2 inline __m128i explicitAlphaRow(__m128i word) {
   return _mm_or_si128(h, _mm_srli_epi16(h, 4));
 }
 
-// The eight alphas of alphaPalette5 as the top bytes of words: both modes
-// weights side by side in 16-bit lanes, one picked by a mask, one multiply
-// each for the two end points (the sum stays below 65536).
-QX_SSE2 inline void alphaPaletteSSE2(const uint8* block, uint32 apal[8]) {
+// The eight alphas of alphaPalette5 in the low bytes of 16-bit lanes.  The
+// weights of the two end points add up to 256 in both modes, so entry k is
+// (256 a1 + w_k (a0 - a1)) >> 8: the sum lies in 0..65280, so the 16-bit
+// lanes' wrap-around leaves it exact.  The six-alpha mode's last two
+// entries are 0 and 255.
+QX_SSE2 inline __m128i alphaPaletteSSE2(const uint8* block) {
   const __m128i w8 = _mm_setr_epi16(256, 0, 219, 183, 146, 110, 73, 37);
   const __m128i w6 = _mm_setr_epi16(256, 0, 204, 154, 102, 51, 0, 0);
-  const __m128i u8 = _mm_setr_epi16(0, 256, 37, 73, 110, 146, 183, 219);
-  const __m128i u6 = _mm_setr_epi16(0, 256, 52, 102, 154, 205, 0, 0);
+  const __m128i lastTwo = _mm_setr_epi16(0, 0, 0, 0, 0, 0, -1, -1);
   const __m128i top = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255);
-  const __m128i eight = _mm_set1_epi16(block[0] > block[1] ? -1 : 0);
-  const __m128i w0 = _mm_or_si128(_mm_and_si128(eight, w8), _mm_andnot_si128(eight, w6));
-  const __m128i w1 = _mm_or_si128(_mm_and_si128(eight, u8), _mm_andnot_si128(eight, u6));
-  __m128i v = _mm_add_epi16(_mm_mullo_epi16(_mm_set1_epi16(block[0]), w0), _mm_mullo_epi16(_mm_set1_epi16(block[1]), w1));
-  v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_andnot_si128(eight, top));
-  v = _mm_slli_epi16(v, 8);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(apal), _mm_unpacklo_epi16(_mm_setzero_si128(), v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(apal + 4), _mm_unpackhi_epi16(_mm_setzero_si128(), v));
+  const __m128i ends = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(read16(block))), _mm_setzero_si128());
+  const __m128i a0 = _mm_shuffle_epi32(_mm_shufflelo_epi16(ends, 0x00), 0x00);
+  const __m128i a1 = _mm_shuffle_epi32(_mm_shufflelo_epi16(ends, 0x55), 0x00);
+  const __m128i eight = _mm_cmpgt_epi16(a0, a1);
+  const __m128i w = _mm_xor_si128(w6, _mm_and_si128(eight, _mm_xor_si128(w6, w8)));
+  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a1, 8), _mm_mullo_epi16(w, _mm_sub_epi16(a0, a1))), 8);
+  const __m128i fixed = _mm_andnot_si128(eight, lastTwo);
+  return _mm_or_si128(_mm_andnot_si128(fixed, v), _mm_and_si128(fixed, top));
+}
+
+// The 16 three-bit alpha indices (the 48 bits after the end points) as
+// bytes in texel order: the four 12-bit rows moved to the low lanes by
+// 64-bit shifts, each row spread over four 16-bit lanes, index p moved to
+// bits 13-15 of its lane by a multiply (the bits above fall out) and down.
+QX_SSE2 inline __m128i alphaIndicesSSE2(const uint8* block) {
+  const __m128i field = _mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block)), 16);
+  const __m128i r01 = _mm_unpacklo_epi16(field, _mm_srli_epi64(field, 12));
+  const __m128i r23 = _mm_unpacklo_epi16(_mm_srli_epi64(field, 24), _mm_srli_epi64(field, 36));
+  __m128i rows = _mm_unpacklo_epi32(r01, r23);
+  rows = _mm_unpacklo_epi16(rows, rows);
+  const __m128i up = _mm_setr_epi16(8192, 1024, 128, 16, 8192, 1024, 128, 16);
+  const __m128i i01 = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi32(rows, rows), up), 13);
+  const __m128i i23 = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi32(rows, rows), up), 13);
+  return _mm_packus_epi16(i01, i23);
+}
+
+// The bytes where `index` equals K, taken from palette entry K (lane K % 4
+// of `entries`, whose 32-bit lanes hold entries repeated four times).
+template <int K>
+QX_SSE2 inline __m128i pickAlpha(__m128i index, __m128i entries) {
+  return _mm_and_si128(_mm_cmpeq_epi8(index, _mm_set1_epi8(K)), _mm_shuffle_epi32(entries, (K & 3) * 0x55));
+}
+
+// The 16 alphas of a DXTC5 block as bytes in texel order: each palette entry
+// spread over a register and kept where the index equals its number.
+QX_SSE2 inline __m128i interpolatedAlphasSSE2(const uint8* block) {
+  const __m128i index = alphaIndicesSSE2(block);
+  __m128i p = _mm_packus_epi16(alphaPaletteSSE2(block), _mm_setzero_si128());
+  p = _mm_unpacklo_epi8(p, p);
+  const __m128i p0123 = _mm_unpacklo_epi16(p, p), p4567 = _mm_unpackhi_epi16(p, p);
+  const __m128i a = _mm_or_si128(_mm_or_si128(pickAlpha<0>(index, p0123), pickAlpha<1>(index, p0123)),
+                                 _mm_or_si128(pickAlpha<2>(index, p0123), pickAlpha<3>(index, p0123)));
+  const __m128i b = _mm_or_si128(_mm_or_si128(pickAlpha<4>(index, p4567), pickAlpha<5>(index, p4567)),
+                                 _mm_or_si128(pickAlpha<6>(index, p4567), pickAlpha<7>(index, p4567)));
+  return _mm_or_si128(a, b);
 }
 
 // One block's rows as 128-bit stores; the block is read before any store.
@@ -301,16 +339,13 @@ QX_SSE2 inline void decodeBlockSSE2(const uint8* block, uint8* out, uint32 strid
     alpha[2] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0xAA));
     alpha[3] = explicitAlphaRow(_mm_shufflelo_epi16(a, 0xFF));
   } else if (F == CBitmap::DXTC5) {
-    uint32 apal[8];
-    alphaPaletteSSE2(block, apal);
-    const uint32 half[2] = {block[2] | (block[3] << 8) | (static_cast<uint32>(block[4]) << 16),
-                            block[5] | (block[6] << 8) | (static_cast<uint32>(block[7]) << 16)};
-#pragma GCC unroll 4
-    for (int y = 0; y < 4; ++y) {
-      const uint32 a = half[y >> 1] >> (12 * (y & 1));
-      alpha[y] = _mm_setr_epi32(static_cast<int>(apal[a & 7]), static_cast<int>(apal[(a >> 3) & 7]),
-                                static_cast<int>(apal[(a >> 6) & 7]), static_cast<int>(apal[(a >> 9) & 7]));
-    }
+    // Each alpha into the top byte of its texel's word.
+    const __m128i zero = _mm_setzero_si128(), a = interpolatedAlphasSSE2(block);
+    const __m128i a01 = _mm_unpacklo_epi8(zero, a), a23 = _mm_unpackhi_epi8(zero, a);
+    alpha[0] = _mm_unpacklo_epi16(zero, a01);
+    alpha[1] = _mm_unpackhi_epi16(zero, a01);
+    alpha[2] = _mm_unpacklo_epi16(zero, a23);
+    alpha[3] = _mm_unpackhi_epi16(zero, a23);
   }
 #pragma GCC unroll 4
   for (uint32 y = 0; y < 4; ++y, bits = _mm_srli_epi32(bits, 8)) {
