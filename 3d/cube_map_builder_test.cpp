@@ -191,8 +191,8 @@ struct CDirectionColour : public ICubeMapFunctor {
 };
 
 TEST(CubeMapBuilder, FacesShareNamesAndPlacementFollowOpenGL) {
-  CSpecCubeMapFunctor spec(24);
-  CStrongPtr<CTextureCube> cube = generateCubeMapTexture(32, spec, false, "#SM3");
+  CSpecCubeMapFunctor highlight(24);
+  CStrongPtr<CTextureCube> cube = generateCubeMapTexture(32, highlight, false, "#SM3");
   EXPECT_TRUE(cube->_NoFlip);
   const char* faceNames[6] = {"#SM30", "#SM31", "#SM35", "#SM34", "#SM32", "#SM33"};
   for (uint32_t k = 0; k < 6; ++k) {
@@ -206,7 +206,7 @@ TEST(CubeMapBuilder, FacesShareNamesAndPlacementFollowOpenGL) {
     EXPECT_EQ(32u * 32u * 4u, face->getLength());
   }
   EXPECT_EQ("#SM30#SM31#SM35#SM34#SM32#SM33", cube->getShareName());
-  CStrongPtr<CTextureCube> unnamed = generateCubeMapTexture(4, spec, true, "");
+  CStrongPtr<CTextureCube> unnamed = generateCubeMapTexture(4, highlight, true, "");
   EXPECT_FALSE(unnamed->getTexture(0)->supportsSharing());
 
   // Each OpenGL face f, on cube face CubeFaceOfGlFace[f], holds the colours

@@ -276,10 +276,10 @@ TEST_F(PixelLightOnMesa, DiffuseKindLightsEachPixelThroughTheNormalisationCubeMa
     expectLitPicture(draw(mat), nullptr, 3, "per-pixel diffuse, light " + std::to_string(light));
   }
   // After a specular draw in the same frame its highlight stage is off.
-  CMaterial spec;
-  spec.setShader(CMaterial::ShaderPixelLightSpec);
-  spec.setTexture(0, Diffuse);
-  expectLitPicture(draw(mat, &spec), nullptr, 3, "per-pixel diffuse after specular");
+  CMaterial specular;
+  specular.setShader(CMaterial::ShaderPixelLightSpec);
+  specular.setTexture(0, Diffuse);
+  expectLitPicture(draw(mat, &specular), nullptr, 3, "per-pixel diffuse after specular");
 }
 
 TEST_F(PixelLightOnMesa, SpecularKindAddsTheHighlightOfTheExponentCubeMap) {

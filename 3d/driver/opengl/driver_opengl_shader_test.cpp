@@ -344,16 +344,16 @@ TEST_F(PixelLighting, PassesBindTheCubeMapsAndTheirEnvironments) {
   QXMISC::CWeakPtr<CTextureCube> watch;
   {
   CStrongPtr<CRigTexture> Diffuse = new CRigTexture();  // gone before the release below
-  CMaterial spec, diffuse;
-  spec.setShader(CMaterial::ShaderPixelLightSpec);
-  spec.setTexture(0, Diffuse);
-  spec.setLighting(false, CColorRGBA(0, 0, 0), CColorRGBA(0, 0, 0), CColorRGBA(255, 255, 255),
+  CMaterial specular, diffuse;
+  specular.setShader(CMaterial::ShaderPixelLightSpec);
+  specular.setTexture(0, Diffuse);
+  specular.setLighting(false, CColorRGBA(0, 0, 0), CColorRGBA(0, 0, 0), CColorRGBA(255, 255, 255),
                    CColorRGBA(255, 255, 255), 100.9f);
   diffuse.setShader(CMaterial::ShaderPixelLightDiffuse);
   diffuse.setTexture(0, Diffuse);
   diffuse.setTexture(2, Diffuse);
 
-  EXPECT_EQ(1u, passes(rig, spec, [](uint32_t) {}));
+  EXPECT_EQ(1u, passes(rig, specular, [](uint32_t) {}));
   CTextureCube* d = rig.Drv._SpecularCubeMaps[0];
   CTextureCube* s = rig.Drv._SpecularCubeMaps[5];  // 100 is nearest to 128
   ASSERT_NE(nullptr, d);
@@ -375,7 +375,7 @@ TEST_F(PixelLighting, PassesBindTheCubeMapsAndTheirEnvironments) {
 
   // The same material again: nothing but what a draw always re-checks.
   rig.Rec.clear();
-  EXPECT_EQ(1u, passes(rig, spec, [](uint32_t) {}));
+  EXPECT_EQ(1u, passes(rig, specular, [](uint32_t) {}));
   EXPECT_TRUE(rig.named("glTexEnvi").empty()) << rig.Rec.text();
   EXPECT_TRUE(rig.named("glTexImage2D").empty());
 
