@@ -1,5 +1,5 @@
-// Helpers shared by the buffered DirectInput devices (mouse and keyboard):
-// setting a whole-device DWORD property, reading the event buffer and
+// Helpers shared by the DirectInput devices: setting a whole-device DWORD
+// property and the buffer size, releasing a device, reading the event buffer and
 // turning its items into raw events of the device server.  Windows only.
 #pragma once
 #include <vector>
@@ -11,6 +11,10 @@ namespace QXMISC {
 
 // SetProperty of a DWORD for the whole device; true on DI_OK.
 bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value);
+// Unacquires the device and gives its buffer `size` items; on success `stored` = size.
+bool setDeviceBufferSize(IDirectInputDevice8A* device, uint32_t size, uint32_t& stored);
+// Unacquires and releases a device, if there is one.
+void releaseDevice(IDirectInputDevice8A* device);
 // GetDeviceData of up to `capacity` items into `items` (resized); the count read in `count`.
 HRESULT readDeviceBuffer(IDirectInputDevice8A* device, DWORD capacity, std::vector<DIDEVICEOBJECTDATA>& items,
                          DWORD& count);

@@ -13,6 +13,19 @@ bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value)
   return device->SetProperty(property, &p.diph) == DI_OK;
 }
 
+bool setDeviceBufferSize(IDirectInputDevice8A* device, uint32_t size, uint32_t& stored) {
+  device->Unacquire();
+  if (!setDeviceDword(device, DIPROP_BUFFERSIZE, size)) return false;
+  stored = size;
+  return true;
+}
+
+void releaseDevice(IDirectInputDevice8A* device) {
+  if (!device) return;
+  device->Unacquire();
+  device->Release();
+}
+
 HRESULT readDeviceBuffer(IDirectInputDevice8A* device, DWORD capacity, std::vector<DIDEVICEOBJECTDATA>& items,
                          DWORD& count) {
   items.resize(capacity);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "misc/di_buffer.h"
 #include "misc/di_event_emitter.h"
 #include "misc/di_include.h"
 
@@ -74,10 +75,7 @@ CDIGameDevice* CDIGameDevice::createGameDevice(IDirectInput8A* di8, void* hWnd, 
 }
 
 CDIGameDevice::~CDIGameDevice() {
-  if (_Device) {
-    _Device->Unacquire();
-    _Device->Release();
-  }
+  releaseDevice(_Device);
 }
 
 // The object's range (0 to 65535 when it cannot be read).

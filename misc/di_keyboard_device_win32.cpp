@@ -112,20 +112,14 @@ CDIKeyboard* CDIKeyboard::createKeyboard(IDirectInput8A* di8, void* hWnd, CDIEve
 }
 
 CDIKeyboard::~CDIKeyboard() {
-  if (_Keyboard) {
-    _Keyboard->Unacquire();
-    _Keyboard->Release();
-  }
+  releaseDevice(_Keyboard);
 }
 
 bool CDIKeyboard::setEventBufferSize(uint32_t size) {
   qxAssert(size > 0);
   qxAssert(_Keyboard);
   if (size == 0 || !_Keyboard) return false;
-  _Keyboard->Unacquire();
-  if (!setDeviceDword(_Keyboard, DIPROP_BUFFERSIZE, size)) return false;
-  _KeyboardBufferSize = size;
-  return true;
+  return setDeviceBufferSize(_Keyboard, size, _KeyboardBufferSize);
 }
 
 void CDIKeyboard::setKeyRepeatDelay(uint32_t delay) {

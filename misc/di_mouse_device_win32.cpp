@@ -57,20 +57,14 @@ CDIMouse* CDIMouse::createMouse(IDirectInput8A* di8, void* hWnd, CDIEventEmitter
 }
 
 CDIMouse::~CDIMouse() {
-  if (_Mouse) {
-    _Mouse->Unacquire();
-    _Mouse->Release();
-  }
+  releaseDevice(_Mouse);
 }
 
 bool CDIMouse::setEventBufferSize(uint32_t size) {
   qxAssert(size > 0);
   qxAssert(_Mouse);
   if (size == 0 || !_Mouse) return false;
-  _Mouse->Unacquire();
-  if (!setDeviceDword(_Mouse, DIPROP_BUFFERSIZE, size)) return false;
-  _MouseBufferSize = size;
-  return true;
+  return setDeviceBufferSize(_Mouse, size, _MouseBufferSize);
 }
 
 void CDIMouse::readBuffer(CInputDeviceServer* server) {

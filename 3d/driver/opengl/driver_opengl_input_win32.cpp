@@ -31,32 +31,31 @@ void CDriverGL::pollInputDevices() {
   if (QXMISC::CDIEventEmitter* di = directInputEmitter(_EventSources)) di->poll(nullptr);
 }
 
-IMouseDevice* CDriverGL::enableDirectMouse(bool enable) {
-  QXMISC::CDIEventEmitter* di = directInputEmitter(_EventSources);
+// The switch of one low-level device: when `enable`, the device from `get`
+// (null when DirectInput refuses it); otherwise `release` and null.
+template <class TDevice>
+static TDevice* switchDevice(QXMISC::CEventEmitterMulti& sources, bool enable,
+                             TDevice* (QXMISC::CDIEventEmitter::*get)(), void (QXMISC::CDIEventEmitter::*release)()) {
+  QXMISC::CDIEventEmitter* di = directInputEmitter(sources);
   if (!di) return nullptr;
   if (!enable) {
-    di->releaseMouse();
+    (di->*release)();
     return nullptr;
   }
   try {
-    return di->getMouse();
+    return (di->*get)();
   } catch (const QXMISC::EDirectInput&) {
     return nullptr;
   }
 }
 
+IMouseDevice* CDriverGL::enableDirectMouse(bool enable) {
+  return switchDevice(_EventSources, enable, &QXMISC::CDIEventEmitter::getMouse, &QXMISC::CDIEventEmitter::releaseMouse);
+}
+
 IKeyboardDevice* CDriverGL::enableDirectKeyboard(bool enable) {
-  QXMISC::CDIEventEmitter* di = directInputEmitter(_EventSources);
-  if (!di) return nullptr;
-  if (!enable) {
-    di->releaseKeyboard();
-    return nullptr;
-  }
-  try {
-    return di->getKeyboard();
-  } catch (const QXMISC::EDirectInput&) {
-    return nullptr;
-  }
+  return switchDevice(_EventSources, enable, &QXMISC::CDIEventEmitter::getKeyboard,
+                      &QXMISC::CDIEventEmitter::releaseKeyboard);
 }
 
 IInputDeviceManager* CDriverGL::getInputDeviceManager() {
