@@ -381,7 +381,7 @@ class CDriverGL : public IDriver {
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   void setupFixedFunctionArrays(const CVertexBufferInfo& vb);
   // bindStageUVArray once the buffer of `info` is bound and no vertex program is on.
-  // Inline: defined in driver_opengl_vertex.cpp, its only caller (per stage per activation).
+  // Inline: defined in driver_opengl_vertex.cpp, the one file calling it (per stage per activation).
   inline void sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   // The render set-up and the material before a draw, and its number of passes.
   // Inline: defined in driver_opengl_vertex.cpp, where every draw is.
