@@ -298,12 +298,25 @@ class CDriverGL : public IDriver {
   // Inline: defined in driver_opengl_material.cpp, its only caller (once per stage per draw).
   inline void setupTextureStage(uint32_t stage, CMaterial& mat);
   // The steps of setupMaterial, in order (driver_opengl_material.cpp).
-  CShaderGL* refreshMaterialRecord(CMaterial& mat);
+  // The record of an unchanged material that has one answers at once.
+  CShaderGL* refreshMaterialRecord(CMaterial& mat) {
+    CShaderGL* rec = static_cast<CShaderGL*>(mat._DrvRecord.get());
+    return rec && rec->_Driver == this && mat._Changed == 0 ? rec : rebuildMaterialRecord(mat);
+  }
+  CShaderGL* rebuildMaterialRecord(CMaterial& mat);
   void refreshLightingColors(const CMaterial& mat, CShaderGL& rec);
   bool setupStageTextures(CMaterial& mat, uint32_t numStages);
   void setupFixedState(const CMaterial& mat, const CShaderGL& rec);
   void setupAddressingModes(CMaterial& mat, uint32_t numStages);
-  void setupTextureMatrices(CMaterial& mat, uint32_t numStages);
+  // Nothing to do for a normal material without user texture matrices, when
+  // neither lightmap routing nor a matrix of an earlier one is in place.
+  void setupTextureMatrices(CMaterial& mat, uint32_t numStages) {
+    if (_CurrentShaderKind == CMaterial::ShaderNormal && !_LightMapUVSetup && _UserTexMatMask == 0 &&
+        (mat._MatFlags & IDRV_MATBIT_USER_TEXMAT_ALL) == 0)
+      return;
+    sendTextureMatrices(mat, numStages);
+  }
+  void sendTextureMatrices(CMaterial& mat, uint32_t numStages);
   void setupUserTextureMatrix(uint32_t numStages, CMaterial& mat);
   void disableUserTextureMatrix();
   // The passes of the supported shader kind around every draw: the number
@@ -349,16 +362,30 @@ class CDriverGL : public IDriver {
   void resetStages();
   void computePerPixelLightingSupport();
   // Vertex arrays.
-  bool isVertexProgramEnabled() const;
+  // No glIsEnabled without a vertex-program extension.
+  bool isVertexProgramEnabled() const {
+    return vertexProgramsPresent() && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
+  }
   bool modelNeedsNoCameraShift(const CMatrix4& mtx) const;
   void setCameraPosition(const CVector3f& pos);
-  bool setupVBDrvInfos(CVertexBuffer& vb);
+  // The buffer's record is this driver's (one is made when it has none, or
+  // a detached one) and its touch flags are cleared.
+  void setupVBDrvInfos(CVertexBuffer& vb) {
+    if (!vb._DrvInfos || vb._DrvInfos->_Driver != this) vb._DrvInfos = new CVBDrvInfosGL(this);
+    if (vb.getTouchFlags() != 0) vb.resetTouchFlags();
+  }
+  // activateVertexBuffer after the buffer's record is set up, for a buffer
+  // with vertices: the buffer becomes the vertex source and its arrays are sent.
+  void activateSystemVertexBuffer(CVertexBuffer& vb);
   void setupGlArrays();
   void bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
   void setupFixedFunctionArrays(const CVertexBufferInfo& vb);
   // bindStageUVArray once the buffer of `info` is bound and no vertex program is on.
-  void sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
-  bool beginDraw(CMaterial& mat, uint32_t& passes);
+  // Inline: defined in driver_opengl_vertex.cpp, the one file calling it (per stage per activation).
+  inline void sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv);
+  // The render set-up and the material before a draw, and its number of passes.
+  // Inline: defined in driver_opengl_vertex.cpp, where every draw is.
+  inline bool beginDraw(CMaterial& mat, uint32_t& passes);
   // Vertex programs (driver_opengl_vertex_program.cpp): NV_vertex_program, or
   // ARB_vertex_program running translated NV programs in its place.
   bool vertexProgramsPresent() const { return _Extensions.NVVertexProgram || _Extensions.ARBVertexProgram; }
@@ -383,7 +410,12 @@ class CDriverGL : public IDriver {
   void disableVertexBufferHard();
   void enableRangeClientState(bool on);
   // Before another vertex source: a fence behind the current buffer's draws.
-  void fenceCurrentHardwareBuffer(CVertexBufferHardGL* next);
+  void fenceCurrentHardwareBuffer(CVertexBufferHardGL* next) {
+    if (_CurrentVertexBufferHard && _CurrentVertexBufferHard != next) fenceTouchedHardwareBuffer();
+  }
+  // The fence of fenceCurrentHardwareBuffer, when the current buffer was drawn
+  // from since its last one (range buffers only).
+  void fenceTouchedHardwareBuffer();
   // Before the swap: the current buffer released, then every buffer's fence
   // finished and its touched flag cleared.
   void fenceHardwareBuffersAtSwap();

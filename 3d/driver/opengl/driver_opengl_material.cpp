@@ -210,7 +210,7 @@ void CDriverGL::disableUserTextureMatrix() {
 
 // Sends nothing: the driver record, created on first use, recomputed from the
 // change bits the driver does not ignore.
-CShaderGL* CDriverGL::refreshMaterialRecord(CMaterial& mat) {
+CShaderGL* CDriverGL::rebuildMaterialRecord(CMaterial& mat) {
   CShaderGL* rec = static_cast<CShaderGL*>(mat._DrvRecord.get());
   if (!rec || rec->_Driver != this) {  // none yet, or detached by a release
     rec = new CShaderGL(this);
@@ -247,12 +247,12 @@ void CDriverGL::refreshLightingColors(const CMaterial& mat, CShaderGL& rec) {
 // for the kinds whose passes do not set the stages themselves, each stage's
 // binding, environment, constant colour and coordinate generation.
 bool CDriverGL::setupStageTextures(CMaterial& mat, uint32_t numStages) {
+  // A texture already set up and unchanged needs nothing unless the frame
+  // counts the textures it uses.
+  const bool countUse = _SumTextureMemoryUsed;
   for (uint32_t stage = 0; stage < numStages; ++stage) {
     ITexture* tex = mat._StageTextures[stage];
-    // A texture already set up and unchanged needs nothing unless the frame
-    // counts the textures it uses.
-    if (!tex || (tex->_DrvShare && tex->_DrvShare->_Driver == this && !tex->_Modified && !_SumTextureMemoryUsed))
-      continue;
+    if (!tex || (!countUse && tex->_DrvShare && tex->_DrvShare->_Driver == this && !tex->_Modified)) continue;
     if (!setupTexture(*tex)) return false;
   }
   if (_CurrentShaderKind == CMaterial::ShaderLightMap) {
@@ -318,7 +318,7 @@ void CDriverGL::setupAddressingModes(CMaterial& mat, uint32_t numStages) {
 
 // Sends the normal UV routing back after a lightmap material, then the user
 // texture matrices of a normal material (identity where they were dropped).
-void CDriverGL::setupTextureMatrices(CMaterial& mat, uint32_t numStages) {
+void CDriverGL::sendTextureMatrices(CMaterial& mat, uint32_t numStages) {
   if (_CurrentShaderKind != CMaterial::ShaderLightMap && _LightMapUVSetup) restoreLightMapUVRouting();
   if (_CurrentShaderKind == CMaterial::ShaderNormal) {
     if (_UserTexMatMask != 0 || (mat._MatFlags & IDRV_MATBIT_USER_TEXMAT_ALL) != 0) setupUserTextureMatrix(numStages, mat);

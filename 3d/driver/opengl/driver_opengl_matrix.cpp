@@ -17,6 +17,7 @@
 #include "3d/driver/opengl/driver_opengl.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "misc/debug.h"
 
@@ -34,6 +35,14 @@ CMatrix4 changeOfBasis() {
 const CMatrix4& changeOfBasisMtx() {
   static const CMatrix4 basis = changeOfBasis();
   return basis;
+}
+
+// v == 0.0f (either zero; false for a NaN), read from the bits: no floating-point
+// compare per model matrix.
+bool isZero(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & 0x7FFFFFFFu) == 0;
 }
 
 }  // namespace
@@ -135,7 +144,7 @@ void CDriverGL::setupModelMatrix(const CMatrix4& mtx) {
 bool CDriverGL::modelNeedsNoCameraShift(const CMatrix4& mtx) const {
   if (!_CameraAtOrigin) return false;
   const CVector3f p = mtx.getPos();
-  const bool translated = !(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f);
+  const bool translated = !(isZero(p.x) && isZero(p.y) && isZero(p.z));
   return translated == ((mtx.getStateBits() & CMatrix4::MAT_TRANS) != 0);
 }
 

@@ -177,25 +177,7 @@ void CGLStateCache::sendTextureMode(TTextureMode mode) {
   current = mode;
 }
 
-void CGLStateCache::sendActiveTexture(uint32_t stage) {
-  if (stage >= MaxStages) {
-    qxAssert(stage < MaxStages);
-    return;
-  }
-  _ActiveTexture = stage;
-  CGlEntryTable& g = gl();
-  if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
-}
-
-void CGLStateCache::sendClientActiveTexture(uint32_t stage) {
-  if (stage >= MaxStages) {
-    qxAssert(stage < MaxStages);
-    return;
-  }
-  _ActiveClientTexture = stage;
-  CGlEntryTable& g = gl();
-  if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB + stage);
-}
+void CGLStateCache::reportBadStage(uint32_t stage) { qxAssert(stage < MaxStages); }
 
 void CGLStateCache::sendVertexAttribArray(uint32_t index, bool enable) {
   if (index >= MaxVertexAttribs) {

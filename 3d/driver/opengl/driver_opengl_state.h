@@ -200,8 +200,21 @@ class CGLStateCache {
   void sendTexGen(uint32_t stage, bool enable);
   void sendTexGenMode(uint32_t stage, GLenum mode);
   void sendTextureMode(TTextureMode mode);
-  void sendActiveTexture(uint32_t stage);
-  void sendClientActiveTexture(uint32_t stage);
+  // Inline: the unit switches come several times a draw.
+  void sendActiveTexture(uint32_t stage) {
+    if (stage >= MaxStages) return reportBadStage(stage);
+    _ActiveTexture = stage;
+    CGlEntryTable& g = gl();
+    if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
+  }
+  void sendClientActiveTexture(uint32_t stage) {
+    if (stage >= MaxStages) return reportBadStage(stage);
+    _ActiveClientTexture = stage;
+    CGlEntryTable& g = gl();
+    if (g.glClientActiveTextureARB) g.glClientActiveTextureARB(GL_TEXTURE0_ARB + stage);
+  }
+  // The assertion of a unit out of range (nothing is sent).
+  static void reportBadStage(uint32_t stage);
   void sendVertexAttribArray(uint32_t index, bool enable);
   void sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value);
   // The default values of forceDefaults (stages 0 to numStages - 1), stored

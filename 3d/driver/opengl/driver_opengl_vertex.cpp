@@ -51,14 +51,11 @@ void CVertexBufferInfo::setupVertexBufferHard(const IVertexBufferHard& vb, const
   }
 }
 
-bool CDriverGL::isVertexProgramEnabled() const {
-  return vertexProgramsPresent() && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
-}
-
-bool CDriverGL::setupVBDrvInfos(CVertexBuffer& vb) {
-  if (!vb._DrvInfos || vb._DrvInfos->_Driver != this) vb._DrvInfos = new CVBDrvInfosGL(this);  // or detached
-  if (vb.getTouchFlags() != 0) vb.resetTouchFlags();
-  return true;
+void CDriverGL::activateSystemVertexBuffer(CVertexBuffer& vb) {
+  fenceCurrentHardwareBuffer(nullptr);
+  _ActiveVertexSource.setupVertexBuffer(vb);
+  if (_CurrentVertexBufferHard) disableVertexBufferHard();
+  setupGlArrays();
 }
 
 bool CDriverGL::activateVertexBufferRange(CVertexBuffer& VB, uint32_t first, uint32_t end) {
@@ -66,10 +63,7 @@ bool CDriverGL::activateVertexBufferRange(CVertexBuffer& VB, uint32_t first, uin
   if (VB.getNumVertices() == 0) return true;
   qxAssert(end<=VB.getNumVertices());
   qxAssert(first<=end);
-  fenceCurrentHardwareBuffer(nullptr);
-  _ActiveVertexSource.setupVertexBuffer(VB);
-  if (_CurrentVertexBufferHard) disableVertexBufferHard();
-  setupGlArrays();
+  activateSystemVertexBuffer(VB);
   return true;
 }
 
@@ -84,16 +78,12 @@ void CDriverGL::activateHardwareVertexBuffer(IVertexBufferHard* iVB) {
 }
 
 bool CDriverGL::activateVertexBuffer(CVertexBuffer& vb) {
-  return activateVertexBufferRange(vb, 0, vb.getNumVertices());
+  setupVBDrvInfos(vb);
+  if (vb.getNumVertices() != 0) activateSystemVertexBuffer(vb);
+  return true;
 }
 
-void CDriverGL::bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
-  qxAssert(!isVertexProgramEnabled());
-  bindArrayBuffer(info.ArrayBuffer);
-  sendStageUVArray(stage, info, uv);
-}
-
-void CDriverGL::sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
+inline void CDriverGL::sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
   _StateCache.clientActiveTextureARB(stage);
   uint32_t value = CVertexBuffer::TexCoord0 + uv;
   if (uv < 8 && (info.VertexFormat & (1u << value)) && info.Type[value] == CVertexBuffer::Float2) {
@@ -102,6 +92,12 @@ void CDriverGL::sendStageUVArray(uint32_t stage, const CVertexBufferInfo& info, 
   } else {
     _StateCache.enableTexCoordArray(false);
   }
+}
+
+void CDriverGL::bindStageUVArray(uint32_t stage, const CVertexBufferInfo& info, uint32_t uv) {
+  qxAssert(!isVertexProgramEnabled());
+  bindArrayBuffer(info.ArrayBuffer);
+  sendStageUVArray(stage, info, uv);
 }
 
 void CDriverGL::bindTextureStageToUV(uint32_t stage, uint32_t uv) {
@@ -195,8 +191,8 @@ void CDriverGL::setupFixedFunctionArrays(const CVertexBufferInfo& vb) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-bool CDriverGL::beginDraw(CMaterial& mat, uint32_t& passes) {
-  if (_SetupDirty) flushRenderSetup();
+inline bool CDriverGL::beginDraw(CMaterial& mat, uint32_t& passes) {
+  refreshRenderSetup();
   if (!setupMaterial(mat)) return false;
   passes = beginPasses();
   return true;

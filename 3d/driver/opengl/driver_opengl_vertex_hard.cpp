@@ -270,9 +270,9 @@ void CDriverGL::enableRangeClientState(bool on) {
   else gl().glDisableClientState(_Extensions.VertexArrayRangeEnableEnum);
 }
 
-void CDriverGL::fenceCurrentHardwareBuffer(CVertexBufferHardGL* next) {
+void CDriverGL::fenceTouchedHardwareBuffer() {
   CVertexBufferHardGL* cur = _CurrentVertexBufferHard;
-  if (!cur || cur == next || !cur->_Touched || cur->_BufferObject) return;
+  if (!cur->_Touched || cur->_BufferObject) return;
   cur->finishFence();
   cur->setFence();
   cur->_Touched = false;
