@@ -339,7 +339,7 @@ int main() {
   benchMipMaps(2048, 256);
   benchMipKernel(1024, 1024);
   benchMipStorage(1024, 1024);
-  std::printf("SSE2 kernels: %s\n", pictureKernelsUseSSE2() ? "yes" : "no");
+  std::printf("picture kernels: %s\n", pictureKernelsFormName(pictureKernelsForm()));
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
   return 0;
