@@ -361,14 +361,14 @@ int main() {
   benchMipMaps(2048, 256, false);
   benchMipMaps(1024, 1024, true);
   benchMipKernel(1024, 1024);
-  benchMipStorage(1024, 1024, false);
-  benchMipStorage(1024, 1024, true);
   // The kernel's forms below the best, for processors without it.
   for (int f = pictureKernelsBestForm() - 1; f >= PlainKernels; --f) {
     setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
     benchMipKernel(1024, 1024);
   }
   setPictureKernelsForm(pictureKernelsBestForm());
+  benchMipStorage(1024, 1024, false);
+  benchMipStorage(1024, 1024, true);
   std::printf("picture kernels: %s\n", pictureKernelsFormName(pictureKernelsForm()));
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
