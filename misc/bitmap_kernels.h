@@ -5,7 +5,9 @@
 //   - swapRedBlue32: 32-bit pixels with bytes 0 and 2 exchanged (TGA's
 //     blue-green-red-alpha to RGBA);
 //   - buildMipLevelRGBA: one mipmap level from the previous one, each texel
-//     (p1 + p2 + p3 + p4 + 2) >> 2 per channel;
+//     (p1 + p2 + p3 + p4 + 2) >> 2 per channel, from rounded byte averages
+//     less the rounding they add (4 texels out per SSE2 step, 8 per AVX2
+//     step);
 //   - decodeDXTCLevel: a level of DXTC blocks to RGBA texels (the rules of
 //     dxtc.h, the same bytes as decodeDXTCBlock); the SSE2 form computes a
 //     block's palettes in 16-bit lanes and writes each row of four texels as
@@ -29,8 +31,8 @@ bool pictureKernelsUseSSE2();
 TPictureKernelForm pictureKernelsBestForm();
 TPictureKernelForm pictureKernelsForm();
 // Takes `form`, or the best form when the processor lacks it; answers the
-// form taken.  For tests and benchmarks that
-// compare the forms: not while other threads run the kernels.
+// form taken.  For tests and benchmarks that compare the forms: not while
+// other threads run the kernels.
 TPictureKernelForm setPictureKernelsForm(TPictureKernelForm form);
 // "plain", "SSE2", "AVX2".
 const char* pictureKernelsFormName(TPictureKernelForm form);
