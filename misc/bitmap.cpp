@@ -4,6 +4,7 @@
 // bitmap_tga.cpp.
 #include "misc/bitmap.h"
 #include "misc/bitmap_kernels.h"
+#include "misc/level_storage_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,12 @@ bool isPowerOfTwo(uint32 v) { return (v & (v - 1)) == 0; }
 CBitmap::CBitmap()
     : _MipMapCount(1), _LoadGrayscaleAsAlpha(true), _Width(0), _Height(0), PixelFormat(RGBA) {}
 
-CBitmap::~CBitmap() {}
+CBitmap::~CBitmap() { releaseLevels(1); }
+
+void CBitmap::releaseLevels(uint32 first) {
+  CLevelStorageCache& cache = levelStorageCache();
+  for (uint32 k = first; k < MaxMipMapCount; ++k) cache.release(_Levels[k]);
+}
 
 uint32 CBitmap::getWidth(uint32 mipMap) const {
   uint32 w = _Width, h = _Height;
@@ -79,7 +85,8 @@ void CBitmap::resize(uint32 width, uint32 height, sint32 format) {
 }
 
 void CBitmap::reset(TPixelFormat format) {
-  for (uint32 k = 0; k < _MipMapCount; ++k) std::vector<uint8>().swap(_Levels[k]);
+  std::vector<uint8>().swap(_Levels[0]);
+  releaseLevels(1);
   _Width = _Height = 0;
   _MipMapCount = 1;
   PixelFormat = format;
@@ -88,7 +95,7 @@ void CBitmap::reset(TPixelFormat format) {
 void CBitmap::releaseMipMaps() {
   if (_MipMapCount <= 1) return;
   _MipMapCount = 1;
-  for (uint32 k = 1; k < MaxMipMapCount; ++k) std::vector<uint8>().swap(_Levels[k]);
+  releaseLevels(1);
 }
 
 void CBitmap::buildMipMaps() {
@@ -100,8 +107,10 @@ void CBitmap::buildMipMaps() {
   while ((w > 1 || h > 1) && _MipMapCount < MaxMipMapCount) {
     uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
     const uint8* src = _Levels[_MipMapCount - 1].data();
+    // Every byte of the level is written by the kernel: the storage may
+    // come from the cache as it was left.
     std::vector<uint8>& level = _Levels[_MipMapCount];
-    level.assign(static_cast<size_t>(w2) * h2 * 4, 0);
+    levelStorageCache().acquire(level, static_cast<size_t>(w2) * h2 * 4);
     buildMipLevelRGBA(src, w, h, level.data());
     ++_MipMapCount;
     w = w2;

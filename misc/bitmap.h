@@ -82,6 +82,8 @@ class CBitmap {
   void resize(uint32 width, uint32 height, sint32 format = -1);
   // An empty 0x0 picture of `format` with one level.
   void reset(TPixelFormat format = RGBA);
+  // Mipmap levels give their storage to the module's level storage cache
+  // (misc/level_storage_cache.h), which buildMipMaps draws on.
   void releaseMipMaps();
   // RGBA pictures whose sides are powers of two and that have no mipmaps yet:
   // the chain down to 1x1, each texel the rounded mean of four.
@@ -134,6 +136,8 @@ class CBitmap {
     for (uint32 k = 0; k < level; ++k) side0 = (side0 + 1) / 2;
     return side0;
   }
+  // Levels `first` to 15 emptied, their storage given to the cache.
+  void releaseLevels(uint32 first);
   bool decompressDXTC();
   bool convertUncompressed(TPixelFormat target);
   // Whether every level holds at least the bytes its size calls for.

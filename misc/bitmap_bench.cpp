@@ -2,8 +2,10 @@
 //   - TGA decoding (load from a filled memory stream) against stb_image;
 //   - DXTC decompression to RGBA (the whole conversion, and the level
 //     decoder alone) against a memcpy of the decoded size;
-//   - mipmap building (buildMipMaps, the kernel alone, and the chain's
-//     storage alone) against a memcpy of the bytes the chain holds;
+//   - mipmap building (buildMipMaps, also with the level storage cache
+//     emptied each time, the kernel alone in each form this processor has,
+//     and the chain's storage alone, from the cache and fresh) against a
+//     memcpy of the bytes the chain holds;
 //   - a prefetching SSE block copy with non-temporal stores, the candidate
 //     for the memory streams' copy, against memcpy (CFastMem takes memcpy
 //     because this copy lost).
@@ -16,6 +18,7 @@
 #include "misc/bitmap.h"
 #include "misc/bitmap_kernels.h"
 #include "misc/fast_mem.h"
+#include "misc/level_storage_cache.h"
 #include "misc/mem_stream.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -221,7 +224,8 @@ size_t sum(const std::vector<size_t>& sizes) {
   return bytes;
 }
 
-// The mipmap kernel alone, the chain's storage made beforehand.
+// The mipmap kernel alone, the chain's storage made beforehand, in the form
+// the kernels take now.
 void benchMipKernel(uint32 w, uint32 h) {
   Bytes level0 = makeBgra(w, h);
   const std::vector<size_t> sizes = mipChainSizes(w, h);
@@ -229,7 +233,10 @@ void benchMipKernel(uint32 w, uint32 h) {
   for (size_t n : sizes) chain.emplace_back(n);
   Bytes out(sum(sizes)), from(out.size(), 1);
   char name[64];
-  std::snprintf(name, sizeof(name), "mipmap kernel %ux%u", w, h);
+  if (pictureKernelsForm() == pictureKernelsBestForm())
+    std::snprintf(name, sizeof(name), "mipmap kernel %ux%u", w, h);
+  else
+    std::snprintf(name, sizeof(name), "mipmap kernel %ux%u %s form", w, h, pictureKernelsFormName(pictureKernelsForm()));
   QXBENCH::compare(
       name, "build",
       [&] {
@@ -250,9 +257,11 @@ void benchMipKernel(uint32 w, uint32 h) {
       });
 }
 
-// Timed: releaseMipMaps and buildMipMaps (each level freshly allocated, as
-// releasing frees the chain); against a memcpy of the chain's bytes.
-void benchMipMaps(uint32 w, uint32 h) {
+// Timed: releaseMipMaps and buildMipMaps (the large levels come back from
+// the level storage cache that releasing gave them to; with `coldCache` the
+// cache is emptied first, so every level is new storage); against a memcpy
+// of the chain's bytes.
+void benchMipMaps(uint32 w, uint32 h, bool coldCache) {
   CBitmap b;
   b.resize(w, h);
   Bytes picture = makeBgra(w, h);
@@ -262,11 +271,12 @@ void benchMipMaps(uint32 w, uint32 h) {
   for (uint32 k = 1; k < b.getMipMapCount(); ++k) chain += b.getPixels(k).size();
   Bytes out(chain), from(chain, 1);
   char name[64];
-  std::snprintf(name, sizeof(name), "mipmaps %ux%u", w, h);
+  std::snprintf(name, sizeof(name), "mipmaps %ux%u%s", w, h, coldCache ? " cold cache" : "");
   QXBENCH::compare(
       name, "build",
       [&] {
         b.releaseMipMaps();
+        if (coldCache) levelStorageCache().trim();
         b.buildMipMaps();
         sink = b.getPixels(1)[0];
       },
@@ -277,20 +287,32 @@ void benchMipMaps(uint32 w, uint32 h) {
       });
 }
 
-// The floor under buildMipMaps: the chain's storage alone, made fresh and
-// zero-filled level by level (as buildMipMaps makes it after releaseMipMaps)
-// and freed; against the same memcpy of the chain.
-void benchMipStorage(uint32 w, uint32 h) {
+// The floor under buildMipMaps: the chain's storage alone, level by level,
+// taken from the level storage cache and given back to it (as buildMipMaps
+// and releaseMipMaps do), or with `fresh` made new and zero-filled and freed
+// (what a cold cache costs); against the same memcpy of the chain.
+void benchMipStorage(uint32 w, uint32 h, bool fresh) {
   const std::vector<size_t> sizes = mipChainSizes(w, h);
   Bytes out(sum(sizes)), from(out.size(), 1);
+  std::vector<Bytes> chain(sizes.size());
   char name[64];
-  std::snprintf(name, sizeof(name), "mipmap storage %ux%u", w, h);
+  std::snprintf(name, sizeof(name), "mipmap %s storage %ux%u", fresh ? "fresh" : "cached", w, h);
   QXBENCH::compare(
       name, "allocate",
       [&] {
-        std::vector<Bytes> chain(sizes.size());
-        for (size_t k = 0; k < sizes.size(); ++k) chain[k].assign(sizes[k], 0);
+        for (size_t k = 0; k < sizes.size(); ++k) {
+          if (fresh)
+            chain[k].assign(sizes[k], 0);
+          else
+            levelStorageCache().acquire(chain[k], sizes[k]);
+        }
         sink = chain[0][0];
+        for (Bytes& level : chain) {
+          if (fresh)
+            Bytes().swap(level);
+          else
+            levelStorageCache().release(level);
+        }
       },
       "memcpy",
       [&] {
@@ -335,11 +357,19 @@ int main() {
   benchDxtcKernel("DXTC1 1024x1024 level decoder", CBitmap::DXTC1, w, h);
   benchDxtcKernel("DXTC3 1024x1024 level decoder", CBitmap::DXTC3, w, h);
   benchDxtcKernel("DXTC5 1024x1024 level decoder", CBitmap::DXTC5, w, h);
-  benchMipMaps(1024, 1024);
-  benchMipMaps(2048, 256);
+  benchMipMaps(1024, 1024, false);
+  benchMipMaps(2048, 256, false);
+  benchMipMaps(1024, 1024, true);
   benchMipKernel(1024, 1024);
-  benchMipStorage(1024, 1024);
-  std::printf("SSE2 kernels: %s\n", pictureKernelsUseSSE2() ? "yes" : "no");
+  // The kernel's forms below the best, for processors without it.
+  for (int f = pictureKernelsBestForm() - 1; f >= PlainKernels; --f) {
+    setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
+    benchMipKernel(1024, 1024);
+  }
+  setPictureKernelsForm(pictureKernelsBestForm());
+  benchMipStorage(1024, 1024, false);
+  benchMipStorage(1024, 1024, true);
+  std::printf("picture kernels: %s\n", pictureKernelsFormName(pictureKernelsForm()));
   if (hasSSE())
     for (size_t size : {64u, 1024u, 16384u, 262144u, 1048576u, 16777216u}) benchCopy(size);
   return 0;

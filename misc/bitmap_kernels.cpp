@@ -1,13 +1,16 @@
-// The picture kernels (see bitmap_kernels.h).  The SSE2 forms are compiled
-// for SSE2 function by function, so the rest of the build keeps its baseline.
+// The picture kernels (see bitmap_kernels.h).  The SSE2 and AVX2 forms are
+// compiled for their instruction sets function by function, so the rest of
+// the build keeps its baseline.
 #include "misc/bitmap_kernels.h"
 
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
+#include <cpuid.h>
+#include <immintrin.h>
 #define QX_KERNELS_X86 1
 #define QX_SSE2 __attribute__((target("sse2")))
+#define QX_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace QXMISC {
@@ -23,16 +26,39 @@ inline void store32(uint8* p, uint32 v) { std::memcpy(p, &v, 4); }
 
 inline uint32 swapRB(uint32 v) { return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16); }
 
-bool detectSSE2() {
+#ifdef QX_KERNELS_X86
+// AVX2 needs the processor's instructions and a system that saves the
+// 256-bit registers across thread switches (XCR0 bits 1 and 2, read with
+// xgetbv once the processor reports OSXSAVE).
+bool detectAVX2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const unsigned osxsave = 1u << 27, avx = 1u << 28;
+  if ((c & (osxsave | avx)) != (osxsave | avx)) return false;
+  unsigned xcr0, xcr0High;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  if ((xcr0 & 6) != 6) return false;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid_count(7, 0, a, b, c, d);
+  return (b & (1u << 5)) != 0;
+}
+#endif
+
+TPictureKernelForm detectBestForm() {
 #ifdef QX_KERNELS_X86
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2");
+  if (!__builtin_cpu_supports("sse2")) return PlainKernels;
+  return detectAVX2() ? AVX2Kernels : SSE2Kernels;
 #else
-  return false;
+  return PlainKernels;
 #endif
 }
 
-const bool HaveSSE2 = detectSSE2();
+const TPictureKernelForm BestForm = detectBestForm();
+// The form taken (setPictureKernelsForm); read by every call.
+TPictureKernelForm Form = BestForm;
+
+inline bool useSSE2() { return Form >= SSE2Kernels; }
 
 #ifdef QX_KERNELS_X86
 QX_SSE2 void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
@@ -75,29 +101,68 @@ inline void halve1(const uint8* a, const uint8* b, uint8* d) {
   for (int ch = 0; ch < 4; ++ch) d[ch] = static_cast<uint8>((a[ch] + a[4 + ch] + b[ch] + b[4 + ch] + 2) >> 2);
 }
 
+// One row of a level whose sides both halve: w2 destination texels from the
+// rows at row0 and row1.
+typedef void (*THalveRow)(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst);
+
+void halveRowPlain(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
+  for (uint32 x = 0; x < w2; ++x) halve1(row0 + 8 * x, row1 + 8 * x, dst + 4 * x);
+}
+
 #ifdef QX_KERNELS_X86
-QX_SSE2 void halveRGBASSE2(const uint8* src, uint32 w, uint32 h, uint8* dst) {
-  const uint32 w2 = w / 2, h2 = h / 2;
-  const size_t rowBytes = static_cast<size_t>(w) * 4;
-  for (uint32 y = 0; y < h2; ++y) {
-    const uint8* row0 = src + 2 * y * rowBytes;
-    const uint8* row1 = row0 + rowBytes;
-    uint8* d = dst + static_cast<size_t>(y) * w2 * 4;
-    uint32 x = 0;
-    for (; x + 4 <= w2; x += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), halve8(row0 + 8 * x, row1 + 8 * x));
-    for (; x < w2; ++x) halve1(row0 + 8 * x, row1 + 8 * x, d + 4 * x);
-  }
+QX_SSE2 void halveRowSSE2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
+  uint32 x = 0;
+  for (; x + 4 <= w2; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), halve8(row0 + 8 * x, row1 + 8 * x));
+  for (; x < w2; ++x) halve1(row0 + 8 * x, row1 + 8 * x, dst + 4 * x);
+}
+
+// Eight destination texels from sixteen texels of each of two rows.  The rule
+// of halve8 is symmetric in the two directions, so here the rows are averaged
+// first (their odd sums noted), then the even and odd texels gathered within
+// each 128-bit half; that leaves the 64-bit quarters in the order 0, 2, 1, 3.
+QX_AVX2 inline __m256i halve16(const uint8* row0, const uint8* row1) {
+  const __m256i one = _mm256_set1_epi8(1);
+  const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0));
+  const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row0 + 32));
+  const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1));
+  const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row1 + 32));
+  const __m256 x0 = _mm256_castsi256_ps(_mm256_avg_epu8(a0, b0)), x1 = _mm256_castsi256_ps(_mm256_avg_epu8(a1, b1));
+  const __m256 o0 = _mm256_castsi256_ps(_mm256_xor_si256(a0, b0)), o1 = _mm256_castsi256_ps(_mm256_xor_si256(a1, b1));
+  const __m256i x = _mm256_castps_si256(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i y = _mm256_castps_si256(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m256i oddPair = _mm256_castps_si256(_mm256_or_ps(_mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                           _mm256_shuffle_ps(o0, o1, _MM_SHUFFLE(3, 1, 3, 1))));
+  const __m256i fix = _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(x, y), oddPair), one);
+  return _mm256_permute4x64_epi64(_mm256_sub_epi8(_mm256_avg_epu8(x, y), fix), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+QX_AVX2 void halveRowAVX2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
+  uint32 x = 0;
+  for (; x + 8 <= w2; x += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x), halve16(row0 + 8 * x, row1 + 8 * x));
+  for (; x + 4 <= w2; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), halve8(row0 + 8 * x, row1 + 8 * x));
+  for (; x < w2; ++x) halve1(row0 + 8 * x, row1 + 8 * x, dst + 4 * x);
 }
 #endif
 
-void halveRGBAPlain(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+// The row kernel of the form taken.
+THalveRow halveRowOfForm() {
+#ifdef QX_KERNELS_X86
+  if (Form == AVX2Kernels) return halveRowAVX2;
+  if (useSSE2()) return halveRowSSE2;
+#endif
+  return halveRowPlain;
+}
+
+void halveRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+  const THalveRow halveRow = halveRowOfForm();
   const uint32 w2 = w / 2, h2 = h / 2;
   const size_t rowBytes = static_cast<size_t>(w) * 4;
   for (uint32 y = 0; y < h2; ++y) {
     const uint8* row0 = src + 2 * y * rowBytes;
-    const uint8* row1 = row0 + rowBytes;
-    for (uint32 x = 0; x < w2; ++x, dst += 4) halve1(row0 + 8 * x, row1 + 8 * x, dst);
+    halveRow(row0, row0 + rowBytes, w2, dst + static_cast<size_t>(y) * w2 * 4);
   }
 }
 
@@ -372,7 +437,7 @@ QX_SSE2 void decodeLevelSSE2(const uint8* blocks, uint32 blocksPerRow, uint32 bl
 template <CBitmap::TPixelFormat F>
 void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba, uint32 stride) {
 #ifdef QX_KERNELS_X86
-  if (HaveSSE2) return decodeLevelSSE2<F>(blocks, blocksPerRow, blockRows, rgba, stride);
+  if (useSSE2()) return decodeLevelSSE2<F>(blocks, blocksPerRow, blockRows, rgba, stride);
 #endif
   const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
   for (uint32 r = blockRows; r-- > 0;) {
@@ -384,11 +449,24 @@ void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uin
 
 }  // namespace
 
-bool pictureKernelsUseSSE2() { return HaveSSE2; }
+bool pictureKernelsUseSSE2() { return useSSE2(); }
+
+TPictureKernelForm pictureKernelsBestForm() { return BestForm; }
+TPictureKernelForm pictureKernelsForm() { return Form; }
+
+TPictureKernelForm setPictureKernelsForm(TPictureKernelForm form) {
+  Form = form <= BestForm ? form : BestForm;
+  return Form;
+}
+
+const char* pictureKernelsFormName(TPictureKernelForm form) {
+  static const char* const names[] = {"plain", "SSE2", "AVX2"};
+  return form >= PlainKernels && form <= AVX2Kernels ? names[form] : "<unknown>";
+}
 
 void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels) {
 #ifdef QX_KERNELS_X86
-  if (HaveSSE2) return swapRedBlueSSE2(src, dst, pixels);
+  if (useSSE2()) return swapRedBlueSSE2(src, dst, pixels);
 #endif
   for (size_t i = 0; i < pixels; ++i) store32(dst + 4 * i, swapRB(load32(src + 4 * i)));
 }
@@ -396,12 +474,7 @@ void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels) {
 void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst) {
   const uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
   const uint32 sx = w / w2, sy = h / h2;
-  if (sx == 2 && sy == 2) {
-#ifdef QX_KERNELS_X86
-    if (HaveSSE2) return halveRGBASSE2(src, w, h, dst);
-#endif
-    return halveRGBAPlain(src, w, h, dst);
-  }
+  if (sx == 2 && sy == 2) return halveRGBA(src, w, h, dst);
   // A side of 1 (or odd sides): the general form.
   const uint32 dx = sx != 1 ? 1 : 0, dy = sy != 1 ? 1 : 0;
   for (uint32 y = 0; y < h2; ++y) {

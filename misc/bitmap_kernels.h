@@ -1,16 +1,20 @@
 // The picture kernels of the hot paths, each with an SSE2 form chosen at run
-// time (processor identification) and a plain form, both giving the same
-// bytes as the rules they implement:
+// time (processor identification) and a plain form, all giving the same
+// bytes as the rules they implement (the mipmap kernel also has an AVX2 form,
+// taken where the processor and the system offer AVX2):
 //   - swapRedBlue32: 32-bit pixels with bytes 0 and 2 exchanged (TGA's
 //     blue-green-red-alpha to RGBA);
 //   - buildMipLevelRGBA: one mipmap level from the previous one, each texel
-//     (p1 + p2 + p3 + p4 + 2) >> 2 per channel;
+//     (p1 + p2 + p3 + p4 + 2) >> 2 per channel, from rounded byte averages
+//     less the rounding they add (4 texels out per SSE2 step, 8 per AVX2
+//     step);
 //   - decodeDXTCLevel: a level of DXTC blocks to RGBA texels (the rules of
 //     dxtc.h, the same bytes as decodeDXTCBlock); the SSE2 form computes a
 //     block's palettes in 16-bit lanes and writes each row of four texels as
 //     one 128-bit store.
-// Lacks: AVX forms; SSE2 only where both sides halve (levels with a side of 1
-// take the plain loop).
+// Lacks: AVX2 forms of the DXTC decoder and the red-blue exchange (they take
+// SSE2 there); vector forms only where both sides halve (levels with a side
+// of 1 take the plain loop).
 #pragma once
 #include <cstddef>
 
@@ -18,8 +22,20 @@
 
 namespace QXMISC {
 
-// Whether the SSE2 forms are taken (the processor has SSE2).
+// The forms of the kernels, each using what the previous one does and more.
+enum TPictureKernelForm { PlainKernels = 0, SSE2Kernels, AVX2Kernels };
+
+// Whether the SSE2 (or AVX2) forms are taken.
 bool pictureKernelsUseSSE2();
+// The best form of this processor: chosen at start-up and taken unless set.
+TPictureKernelForm pictureKernelsBestForm();
+TPictureKernelForm pictureKernelsForm();
+// Takes `form`, or the best form when the processor lacks it; answers the
+// form taken.  For tests and benchmarks that compare the forms: not while
+// other threads run the kernels.
+TPictureKernelForm setPictureKernelsForm(TPictureKernelForm form);
+// "plain", "SSE2", "AVX2".
+const char* pictureKernelsFormName(TPictureKernelForm form);
 
 void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels);
 

@@ -1,6 +1,7 @@
 // Google Benchmark run of the picture kernels on the native build (not a
-// test): the kernels into storage made beforehand, the whole CBitmap paths
-// that use them, and a memcpy of the same output as the yardstick.
+// test): the kernels into storage made beforehand (the mipmap kernel in each
+// of its forms), the whole CBitmap paths that use them, and a memcpy of the
+// same output as the yardstick.
 //   build-native/bin/bitmap_kernels_bench
 // (configure with -DQX_SANITIZE=OFF for figures without the sanitizers).
 #include <benchmark/benchmark.h>
@@ -48,7 +49,15 @@ void BM_DecodeDXTC(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeDXTC)->Arg(CBitmap::DXTC1)->Arg(CBitmap::DXTC3)->Arg(CBitmap::DXTC5);
 
+// In the form given (skipped where the processor lacks it).
 void BM_MipChainKernel(benchmark::State& state) {
+  const TPictureKernelForm form = static_cast<TPictureKernelForm>(state.range(0));
+  if (setPictureKernelsForm(form) != form) {
+    state.SkipWithError("the processor lacks this form");
+    setPictureKernelsForm(pictureKernelsBestForm());
+    return;
+  }
+  state.SetLabel(pictureKernelsFormName(form));
   std::vector<uint8> level0 = randomBytes(W * H * 4);
   std::vector<std::vector<uint8>> chain;
   for (uint32 w = W / 2, h = H / 2; w >= 1 && h >= 1; w /= 2, h /= 2) chain.emplace_back(size_t(w) * h * 4);
@@ -66,8 +75,22 @@ void BM_MipChainKernel(benchmark::State& state) {
     benchmark::DoNotOptimize(chain.back().data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+  setPictureKernelsForm(pictureKernelsBestForm());
 }
-BENCHMARK(BM_MipChainKernel);
+BENCHMARK(BM_MipChainKernel)->Arg(PlainKernels)->Arg(SSE2Kernels)->Arg(AVX2Kernels);
+
+// A memcpy of the bytes of the 1024x1024 chain (the yardstick of the mipmap rows).
+void BM_MemcpyMipChain(benchmark::State& state) {
+  size_t bytes = 0;
+  for (uint32 w = W / 2, h = H / 2; w >= 1 && h >= 1; w /= 2, h /= 2) bytes += size_t(w) * h * 4;
+  std::vector<uint8> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyMipChain);
 
 void BM_SwapRedBlue(benchmark::State& state) {
   std::vector<uint8> from = randomBytes(W * H * 4), to(W * H * 4);
@@ -110,6 +133,8 @@ void BM_ConvertDXTC1ToRGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertDXTC1ToRGBA);
 
+// releaseMipMaps and buildMipMaps: the large levels come back from the level
+// storage cache.
 void BM_BuildMipMaps(benchmark::State& state) {
   CBitmap b;
   b.resize(W, H);

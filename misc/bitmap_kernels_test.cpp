@@ -1,8 +1,10 @@
-// The picture kernels against the rules they implement, on random data: DXTC
-// levels texel for texel against the one-block decoder of dxtc.h (every
-// palette mode turns up; also decoded in place), mipmap levels against the mean of four (square,
+// The picture kernels against the rules they implement, on random data, in
+// every form this processor has (plain, SSE2, AVX2): DXTC levels texel for
+// texel against the one-block decoder of dxtc.h (every palette mode turns up;
+// also decoded in place), mipmap levels against the mean of four (square,
 // wide, tall and one-texel-high levels, widths that leave a tail after the
-// four-texel steps), and the red-blue exchange.
+// eight- and four-texel steps, rows at every alignment), and the red-blue
+// exchange.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,19 @@ using namespace QXMISC;
 
 namespace {
 
+// Runs `check` once in each form of the kernels this processor has, then
+// gives the kernels back their best form.
+template <class F>
+void inEveryForm(F check) {
+  for (int f = PlainKernels; f <= pictureKernelsBestForm(); ++f) {
+    const TPictureKernelForm form = static_cast<TPictureKernelForm>(f);
+    SCOPED_TRACE(pictureKernelsFormName(form));
+    ASSERT_EQ(form, setPictureKernelsForm(form));
+    check();
+  }
+  setPictureKernelsForm(pictureKernelsBestForm());
+}
+
 std::vector<uint8> randomBytes(size_t n, uint32 seed) {
   std::mt19937 random(seed);
   std::vector<uint8> v(n);
@@ -24,58 +39,77 @@ std::vector<uint8> randomBytes(size_t n, uint32 seed) {
 }
 
 TEST(PictureKernels, DXTCLevelsDecodeAsTheBlockRules) {
-  const CBitmap::TPixelFormat formats[] = {CBitmap::DXTC1, CBitmap::DXTC1Alpha, CBitmap::DXTC3, CBitmap::DXTC5};
-  for (CBitmap::TPixelFormat f : formats) {
-    SCOPED_TRACE(CBitmap::formatName(f));
-    const uint32 cols = 7, rows = 5, bb = CBitmap::blockBytes(f), stride = cols * 16;
-    std::vector<uint8> blocks = randomBytes(cols * rows * bb, 11 + f);
-    // Equal end points in some blocks: the three-colour and six-alpha modes.
-    for (uint32 n = 0; n < cols * rows; n += 3) blocks[n * bb + (bb == 16 ? 9 : 1)] = 0xFF;
-    std::vector<uint8> fast(stride * rows * 4), reference(stride * rows * 4);
-    decodeDXTCLevel(f, blocks.data(), cols, rows, fast.data(), stride);
-    for (uint32 n = 0; n < cols * rows; ++n)
-      decodeDXTCBlock(f, &blocks[n * bb], &reference[(n / cols) * 4 * stride + (n % cols) * 16], stride);
-    EXPECT_EQ(fast, reference);
-    // In place: the blocks at the start of the texel storage.
-    std::vector<uint8> inPlace(stride * rows * 4);
-    std::copy(blocks.begin(), blocks.end(), inPlace.begin());
-    decodeDXTCLevel(f, inPlace.data(), cols, rows, inPlace.data(), stride);
-    EXPECT_EQ(inPlace, reference);
-  }
+  inEveryForm([] {
+    const CBitmap::TPixelFormat formats[] = {CBitmap::DXTC1, CBitmap::DXTC1Alpha, CBitmap::DXTC3, CBitmap::DXTC5};
+    for (CBitmap::TPixelFormat f : formats) {
+      SCOPED_TRACE(CBitmap::formatName(f));
+      const uint32 cols = 7, rows = 5, bb = CBitmap::blockBytes(f), stride = cols * 16;
+      std::vector<uint8> blocks = randomBytes(cols * rows * bb, 11 + f);
+      // Equal end points in some blocks: the three-colour and six-alpha modes.
+      for (uint32 n = 0; n < cols * rows; n += 3) blocks[n * bb + (bb == 16 ? 9 : 1)] = 0xFF;
+      std::vector<uint8> fast(stride * rows * 4), reference(stride * rows * 4);
+      decodeDXTCLevel(f, blocks.data(), cols, rows, fast.data(), stride);
+      for (uint32 n = 0; n < cols * rows; ++n)
+        decodeDXTCBlock(f, &blocks[n * bb], &reference[(n / cols) * 4 * stride + (n % cols) * 16], stride);
+      EXPECT_EQ(fast, reference);
+      // In place: the blocks at the start of the texel storage.
+      std::vector<uint8> inPlace(stride * rows * 4);
+      std::copy(blocks.begin(), blocks.end(), inPlace.begin());
+      decodeDXTCLevel(f, inPlace.data(), cols, rows, inPlace.data(), stride);
+      EXPECT_EQ(inPlace, reference);
+    }
+  });
 }
 
 TEST(PictureKernels, MipLevelsAreTheRoundedMeanOfFour) {
   struct {
-    uint32 W, H;
-  } sizes[] = {{64, 64}, {256, 4}, {4, 32}, {16, 1}, {1, 8}, {2, 2}, {24, 2}};
-  for (const auto& s : sizes) {
-    SCOPED_TRACE(testing::Message() << s.W << "x" << s.H);
-    std::vector<uint8> src = randomBytes(s.W * s.H * 4, s.W * 31 + s.H);
-    const uint32 w2 = (s.W + 1) / 2, h2 = (s.H + 1) / 2;
-    std::vector<uint8> dst(w2 * h2 * 4);
-    buildMipLevelRGBA(src.data(), s.W, s.H, dst.data());
-    for (uint32 y = 0; y < h2; ++y)
-      for (uint32 x = 0; x < w2; ++x)
-        for (uint32 ch = 0; ch < 4; ++ch) {
-          uint32 x0 = 2 * x, x1 = s.W > 1 ? 2 * x + 1 : 0, y0 = 2 * y, y1 = s.H > 1 ? 2 * y + 1 : 0;
-          auto at = [&](uint32 xx, uint32 yy) { return src[(yy * s.W + xx) * 4 + ch]; };
-          uint32 mean = (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) >> 2;
-          ASSERT_EQ(dst[(y * w2 + x) * 4 + ch], mean) << x << "," << y << " channel " << ch;
-        }
-  }
+    uint32 W, H, Offset;
+  } sizes[] = {{64, 64, 0}, {256, 4, 0}, {4, 32, 0}, {16, 1, 0}, {1, 8, 0},  {2, 2, 0},
+               {24, 2, 0},  {40, 6, 0},  {64, 4, 4}, {64, 4, 8}, {48, 2, 12}};
+  inEveryForm([&] {
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(testing::Message() << s.W << "x" << s.H << " at offset " << s.Offset);
+      // The source and the level `Offset` bytes past the storage's start.
+      std::vector<uint8> src = randomBytes(s.W * s.H * 4 + s.Offset, s.W * 31 + s.H);
+      const uint8* from = src.data() + s.Offset;
+      const uint32 w2 = (s.W + 1) / 2, h2 = (s.H + 1) / 2;
+      std::vector<uint8> dst(w2 * h2 * 4 + s.Offset);
+      buildMipLevelRGBA(from, s.W, s.H, dst.data() + s.Offset);
+      const uint8* to = dst.data() + s.Offset;
+      for (uint32 y = 0; y < h2; ++y)
+        for (uint32 x = 0; x < w2; ++x)
+          for (uint32 ch = 0; ch < 4; ++ch) {
+            uint32 x0 = 2 * x, x1 = s.W > 1 ? 2 * x + 1 : 0, y0 = 2 * y, y1 = s.H > 1 ? 2 * y + 1 : 0;
+            auto at = [&](uint32 xx, uint32 yy) { return from[(yy * s.W + xx) * 4 + ch]; };
+            uint32 mean = (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) >> 2;
+            ASSERT_EQ(to[(y * w2 + x) * 4 + ch], mean) << x << "," << y << " channel " << ch;
+          }
+    }
+  });
 }
 
 TEST(PictureKernels, RedAndBlueExchanged) {
-  for (size_t pixels : {0u, 1u, 4u, 7u, 1029u}) {
-    std::vector<uint8> src = randomBytes(pixels * 4, static_cast<uint32>(pixels)), dst(pixels * 4);
-    swapRedBlue32(src.data(), dst.data(), pixels);
-    for (size_t i = 0; i < pixels; ++i) {
-      ASSERT_EQ(dst[4 * i], src[4 * i + 2]);
-      ASSERT_EQ(dst[4 * i + 1], src[4 * i + 1]);
-      ASSERT_EQ(dst[4 * i + 2], src[4 * i]);
-      ASSERT_EQ(dst[4 * i + 3], src[4 * i + 3]);
+  inEveryForm([] {
+    for (size_t pixels : {0u, 1u, 4u, 7u, 1029u}) {
+      std::vector<uint8> src = randomBytes(pixels * 4, static_cast<uint32>(pixels)), dst(pixels * 4);
+      swapRedBlue32(src.data(), dst.data(), pixels);
+      for (size_t i = 0; i < pixels; ++i) {
+        ASSERT_EQ(dst[4 * i], src[4 * i + 2]);
+        ASSERT_EQ(dst[4 * i + 1], src[4 * i + 1]);
+        ASSERT_EQ(dst[4 * i + 2], src[4 * i]);
+        ASSERT_EQ(dst[4 * i + 3], src[4 * i + 3]);
+      }
     }
-  }
+  });
+}
+
+TEST(PictureKernels, FormsAboveTheBestAreRefused) {
+  const TPictureKernelForm best = pictureKernelsBestForm();
+  EXPECT_EQ(PlainKernels, setPictureKernelsForm(PlainKernels));
+  EXPECT_FALSE(pictureKernelsUseSSE2());
+  // The AVX2 form where the processor has it, else the best there is.
+  EXPECT_EQ(best, setPictureKernelsForm(AVX2Kernels));
+  EXPECT_EQ(best, pictureKernelsForm());
 }
 
 }  // namespace
