@@ -107,7 +107,9 @@ class HardOnMesa : public ::testing::TestWithParam<CSetup> {
     uint8_t types[CVertexBuffer::NumValue];
     std::memcpy(types, Sys._Type, sizeof(types));
     IVertexBufferHard* vb = Drv.createHardwareVertexBuffer(Format, types, Sys.getNumVertices(), kind);
-    if (vb) EXPECT_EQ(Sys.getVertexSize(), vb->getVertexSize());
+    if (vb) {
+      EXPECT_EQ(Sys.getVertexSize(), vb->getVertexSize());
+    }
     return vb;
   }
   size_t bytes(IVertexBufferHard* vb) const { return size_t(vb->getVertexSize()) * vb->getNumVertices(); }
@@ -116,7 +118,9 @@ class HardOnMesa : public ::testing::TestWithParam<CSetup> {
   void upload(IVertexBufferHard* vb) {
     void* p = vb->lock();
     ASSERT_NE(nullptr, p);
-    if (GetParam().StandIn) EXPECT_EQ(0, Rec.checkLock(p, bytes(vb)));
+    if (GetParam().StandIn) {
+      EXPECT_EQ(0, Rec.checkLock(p, bytes(vb)));
+    }
     std::memcpy(p, Sys.getVertexData(), bytes(vb));
     vb->unlock();
   }
@@ -231,7 +235,9 @@ TEST_P(HardOnMesa, ReleaseFreesEverythingAndANewDisplayAllocatesAgain) {
   }
   ASSERT_TRUE(Drv.setDisplay(nullptr, CDisplayMode(W, H, 32, true, true)));
   EXPECT_TRUE(Drv._AGPVertexArrayRange.exists());
-  if (GetParam().StandIn) EXPECT_EQ(1u, Rec.vertexMemoryBlocks().size());
+  if (GetParam().StandIn) {
+    EXPECT_EQ(1u, Rec.vertexMemoryBlocks().size());
+  }
   makeMaterial();
   fillMesh(0);
   Drv.setFrustum(0, float(W), 0, float(H), -1, 1, false);
