@@ -1,7 +1,8 @@
 // Speed of the bitmap code, each figure a ratio measured in one run:
 //   - TGA decoding (load from a filled memory stream) against stb_image;
 //   - DXTC decompression to RGBA (the whole conversion, and the level
-//     decoder alone) against a memcpy of the decoded size;
+//     decoder alone, also in the SSE2 form where a better one is taken)
+//     against a memcpy of the decoded size;
 //   - mipmap building (buildMipMaps, also with the level storage cache
 //     emptied each time, the kernel alone in each form this processor has,
 //     and the chain's storage alone, from the cache and fresh) against a
@@ -188,12 +189,18 @@ void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 
       });
 }
 
-// The level decoder alone, into storage made beforehand.
-void benchDxtcKernel(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
+// The level decoder alone, into storage made beforehand, in the form the
+// kernels take now.
+void benchDxtcKernel(CBitmap::TPixelFormat format, uint32 w, uint32 h) {
   std::mt19937 random(7);
   Bytes blocks(CBitmap::levelByteSize(format, w, h));
   for (uint8& v : blocks) v = static_cast<uint8>(random());
   Bytes out(static_cast<size_t>(w) * h * 4), from(out.size(), 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "%s %ux%u level decoder", CBitmap::formatName(format), w, h);
+  if (pictureKernelsForm() != pictureKernelsBestForm())
+    std::snprintf(name + std::strlen(name), sizeof(name) - std::strlen(name), " %s",
+                  pictureKernelsFormName(pictureKernelsForm()));
   QXBENCH::compare(
       name, "decode",
       [&] {
@@ -354,9 +361,14 @@ int main() {
   benchDxtc("DXTC1 1024x1024 to RGBA", CBitmap::DXTC1, w, h);
   benchDxtc("DXTC3 1024x1024 to RGBA", CBitmap::DXTC3, w, h);
   benchDxtc("DXTC5 1024x1024 to RGBA", CBitmap::DXTC5, w, h);
-  benchDxtcKernel("DXTC1 1024x1024 level decoder", CBitmap::DXTC1, w, h);
-  benchDxtcKernel("DXTC3 1024x1024 level decoder", CBitmap::DXTC3, w, h);
-  benchDxtcKernel("DXTC5 1024x1024 level decoder", CBitmap::DXTC5, w, h);
+  const CBitmap::TPixelFormat blockFormats[] = {CBitmap::DXTC1, CBitmap::DXTC3, CBitmap::DXTC5};
+  for (CBitmap::TPixelFormat format : blockFormats) benchDxtcKernel(format, w, h);
+  // The decoder's forms below the best, for processors without it.
+  for (int f = pictureKernelsBestForm() - 1; f >= SSE2Kernels; --f) {
+    setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
+    for (CBitmap::TPixelFormat format : blockFormats) benchDxtcKernel(format, w, h);
+  }
+  setPictureKernelsForm(pictureKernelsBestForm());
   benchMipMaps(1024, 1024, false);
   benchMipMaps(2048, 256, false);
   benchMipMaps(1024, 1024, true);
