@@ -353,6 +353,16 @@ void benchCopy(size_t size) {
 int main() {
   std::printf("ratio: first time / second time (below 1: the first side is faster)\n");
   const uint32 w = 1024, h = 1024;
+  const CBitmap::TPixelFormat blockFormats[] = {CBitmap::DXTC1, CBitmap::DXTC3, CBitmap::DXTC5};
+  // The DXTC decoder's forms below the best (for processors without it)
+  // first: SSE2 code that ran after AVX2 code here was seen to take twice
+  // its time (the registers' upper halves), which a processor taking the
+  // SSE2 form never meets.
+  for (int f = pictureKernelsBestForm() - 1; f >= SSE2Kernels; --f) {
+    setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
+    for (CBitmap::TPixelFormat format : blockFormats) benchDxtcKernel(format, w, h);
+  }
+  setPictureKernelsForm(pictureKernelsBestForm());
   Bytes bgra = makeBgra(w, h);
   benchTga("TGA raw 32-bit 1024x1024", rawTga(bgra, w, h, 4), w * h * 4);
   benchTga("TGA raw 24-bit 1024x1024", rawTga(bgra, w, h, 3), w * h * 4);
@@ -361,14 +371,7 @@ int main() {
   benchDxtc("DXTC1 1024x1024 to RGBA", CBitmap::DXTC1, w, h);
   benchDxtc("DXTC3 1024x1024 to RGBA", CBitmap::DXTC3, w, h);
   benchDxtc("DXTC5 1024x1024 to RGBA", CBitmap::DXTC5, w, h);
-  const CBitmap::TPixelFormat blockFormats[] = {CBitmap::DXTC1, CBitmap::DXTC3, CBitmap::DXTC5};
   for (CBitmap::TPixelFormat format : blockFormats) benchDxtcKernel(format, w, h);
-  // The decoder's forms below the best, for processors without it.
-  for (int f = pictureKernelsBestForm() - 1; f >= SSE2Kernels; --f) {
-    setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
-    for (CBitmap::TPixelFormat format : blockFormats) benchDxtcKernel(format, w, h);
-  }
-  setPictureKernelsForm(pictureKernelsBestForm());
   benchMipMaps(1024, 1024, false);
   benchMipMaps(2048, 256, false);
   benchMipMaps(1024, 1024, true);
