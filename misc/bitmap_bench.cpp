@@ -9,7 +9,11 @@
 //   - a prefetching SSE block copy with non-temporal stores, the candidate
 //     for the memory streams' copy, against memcpy (CFastMem takes memcpy
 //     because this copy lost).
-// Run: tools/wine-run build/bin/bitmap_bench.exe
+// Run: tools/wine-run build/bin/bitmap_bench.exe [plain|SSE2]
+// (a form's name: every kernel takes that form, or the best the processor
+// has, for the whole run; a separate run keeps the SSE2 figures clear of the
+// AVX2 code that ran before them, after which SSE2 code was seen to take
+// twice its time here).
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -188,12 +192,18 @@ void benchDxtc(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 
       });
 }
 
-// The level decoder alone, into storage made beforehand.
-void benchDxtcKernel(const char* name, CBitmap::TPixelFormat format, uint32 w, uint32 h) {
+// The level decoder alone, into storage made beforehand, in the form the
+// kernels take now.
+void benchDxtcKernel(CBitmap::TPixelFormat format, uint32 w, uint32 h) {
   std::mt19937 random(7);
   Bytes blocks(CBitmap::levelByteSize(format, w, h));
   for (uint8& v : blocks) v = static_cast<uint8>(random());
   Bytes out(static_cast<size_t>(w) * h * 4), from(out.size(), 1);
+  char name[64];
+  std::snprintf(name, sizeof(name), "%s %ux%u level decoder", CBitmap::formatName(format), w, h);
+  if (pictureKernelsForm() != pictureKernelsBestForm())
+    std::snprintf(name + std::strlen(name), sizeof(name) - std::strlen(name), " %s",
+                  pictureKernelsFormName(pictureKernelsForm()));
   QXBENCH::compare(
       name, "decode",
       [&] {
@@ -341,11 +351,22 @@ void benchCopy(size_t size) {
       o);
 }
 
+// The kernels' form named by the first argument ("plain", "SSE2"), taken
+// for the whole run; the best form without one.
+TPictureKernelForm formOfArguments(int argc, char** argv) {
+  for (int f = PlainKernels; argc > 1 && f <= AVX2Kernels; ++f) {
+    const TPictureKernelForm form = static_cast<TPictureKernelForm>(f);
+    if (std::strcmp(argv[1], pictureKernelsFormName(form)) == 0) return setPictureKernelsForm(form);
+  }
+  return pictureKernelsForm();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::printf("ratio: first time / second time (below 1: the first side is faster)\n");
   const uint32 w = 1024, h = 1024;
+  const TPictureKernelForm form = formOfArguments(argc, argv);
   Bytes bgra = makeBgra(w, h);
   benchTga("TGA raw 32-bit 1024x1024", rawTga(bgra, w, h, 4), w * h * 4);
   benchTga("TGA raw 24-bit 1024x1024", rawTga(bgra, w, h, 3), w * h * 4);
@@ -354,19 +375,17 @@ int main() {
   benchDxtc("DXTC1 1024x1024 to RGBA", CBitmap::DXTC1, w, h);
   benchDxtc("DXTC3 1024x1024 to RGBA", CBitmap::DXTC3, w, h);
   benchDxtc("DXTC5 1024x1024 to RGBA", CBitmap::DXTC5, w, h);
-  benchDxtcKernel("DXTC1 1024x1024 level decoder", CBitmap::DXTC1, w, h);
-  benchDxtcKernel("DXTC3 1024x1024 level decoder", CBitmap::DXTC3, w, h);
-  benchDxtcKernel("DXTC5 1024x1024 level decoder", CBitmap::DXTC5, w, h);
+  for (CBitmap::TPixelFormat format : {CBitmap::DXTC1, CBitmap::DXTC3, CBitmap::DXTC5}) benchDxtcKernel(format, w, h);
   benchMipMaps(1024, 1024, false);
   benchMipMaps(2048, 256, false);
   benchMipMaps(1024, 1024, true);
   benchMipKernel(1024, 1024);
-  // The kernel's forms below the best, for processors without it.
-  for (int f = pictureKernelsBestForm() - 1; f >= PlainKernels; --f) {
+  // The kernel's forms below the one taken, for processors without it.
+  for (int f = form - 1; f >= PlainKernels; --f) {
     setPictureKernelsForm(static_cast<TPictureKernelForm>(f));
     benchMipKernel(1024, 1024);
   }
-  setPictureKernelsForm(pictureKernelsBestForm());
+  setPictureKernelsForm(form);
   benchMipStorage(1024, 1024, false);
   benchMipStorage(1024, 1024, true);
   std::printf("picture kernels: %s\n", pictureKernelsFormName(pictureKernelsForm()));

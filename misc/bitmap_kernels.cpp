@@ -168,6 +168,11 @@ void halveRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst) {
 
 // ---- DXTC ----
 
+template <CBitmap::TPixelFormat F>
+constexpr size_t blockBytesOf() {
+  return F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
+}
+
 inline uint32 read16(const uint8* p) { return p[0] | (p[1] << 8); }
 
 // 5- and 6-bit channels expanded to 8 bits: (c << 3) | (c >> 2), (c << 2) | (c >> 4).
@@ -421,30 +426,195 @@ QX_SSE2 inline void decodeBlockSSE2(const uint8* block, uint8* out, uint32 strid
 }
 
 template <CBitmap::TPixelFormat F>
-QX_SSE2 void decodeLevelSSE2(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba,
-                             uint32 stride) {
-  const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
-  for (uint32 r = blockRows; r-- > 0;) {
-    const uint8* block = blocks + static_cast<size_t>(r) * blocksPerRow * bb;
-    uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
-    for (uint32 c = blocksPerRow; c-- > 0;) decodeBlockSSE2<F>(block + c * bb, out + 16 * c, stride);
+QX_SSE2 void decodeRowSSE2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
+  for (uint32 c = count; c-- > 0;) decodeBlockSSE2<F>(blocks + c * blockBytesOf<F>(), out + 16 * c, stride);
+}
+
+// ---- DXTC, two blocks at a time (AVX2) ----
+//
+// Blocks A and B, side by side in a row, are decoded together: each 128-bit
+// lane of the palette registers holds one block's palette (lane 0 A's, lane 1
+// B's), and every texel row of both blocks leaves as one 256-bit store (A's
+// four texels, then B's).  Texels are picked from the palettes by variable
+// 32-bit permutes, their indices moved down by variable shifts.
+
+// The colour palettes of two blocks: in each 128-bit lane of `x`, the low 8
+// bytes a colour block (end points, then indices).  The rules and the 16-bit
+// arithmetic of colourRowsSSE2; answers each lane's four entries as RGBA
+// words (alpha 255 when `Opaque`, else 0).
+template <bool PunchThrough, bool Opaque>
+QX_AVX2 inline __m256i colourPalettesAVX2(__m256i x) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 0, 1, 0, 1, 0, 1, 0, 1, 2,
+                                          3, 2, 3, 2, 3, 2, 3);
+  const __m256i c = _mm256_shuffle_epi8(x, spread);
+  const __m256i up = _mm256_setr_epi16(1, 1, 2048, 0, 1, 1, 2048, 0, 1, 1, 2048, 0, 1, 1, 2048, 0);
+  const short r = static_cast<short>(0xF800), g = 0x07E0;
+  const __m256i field = _mm256_setr_epi16(r, g, r, 0, r, g, r, 0, r, g, r, 0, r, g, r, 0);
+  const __m256i scale = _mm256_setr_epi16(264, 8320, 264, 0, 264, 8320, 264, 0, 264, 8320, 264, 0, 264, 8320, 264, 0);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha =
+      Opaque ? _mm256_setr_epi16(0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255) : zero;
+  const __m256i ends =
+      _mm256_or_si256(_mm256_mulhi_epu16(_mm256_and_si256(_mm256_mullo_epi16(c, up), field), scale), alpha);
+  const __m256i e0 = _mm256_unpacklo_epi64(ends, ends), e1 = _mm256_unpackhi_epi64(ends, ends);
+  const __m256i w0 = _mm256_setr_epi16(171, 171, 171, 171, 85, 85, 85, 85, 171, 171, 171, 171, 85, 85, 85, 85);
+  const __m256i w1 = _mm256_setr_epi16(85, 85, 85, 85, 171, 171, 171, 171, 85, 85, 85, 85, 171, 171, 171, 171);
+  const __m256i thirds =
+      _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(e0, w0), _mm256_mullo_epi16(e1, w1)), 8);
+  const __m256i half = _mm256_srli_epi16(_mm256_add_epi16(e0, e1), 1);
+  const __m256i three = _mm256_unpacklo_epi64(half, PunchThrough ? zero : alpha);
+  // c0 <= c1 (unsigned) in every lane of the block: the three-colour mode.
+  const __m256i c0 = _mm256_shuffle_epi32(c, 0x00), c1 = _mm256_shuffle_epi32(c, 0xAA);
+  const __m256i threeColour = _mm256_cmpeq_epi16(_mm256_max_epu16(c0, c1), c1);
+  return _mm256_packus_epi16(ends, _mm256_blendv_epi8(thirds, three, threeColour));
+}
+
+// Texel row `Y` of both blocks from their palettes; `bits` holds A's 32
+// index bits in lanes 0-3, B's in lanes 4-7.
+template <int Y>
+QX_AVX2 inline __m256i colourRowAVX2(__m256i palettes, __m256i bits) {
+  const __m256i shifts = _mm256_setr_epi32(8 * Y, 8 * Y + 2, 8 * Y + 4, 8 * Y + 6, 8 * Y, 8 * Y + 2, 8 * Y + 4,
+                                           8 * Y + 6);
+  const __m256i three = _mm256_set1_epi32(3), secondBlock = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+  const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srlv_epi32(bits, shifts), three), secondBlock);
+  return _mm256_permutevar8x32_epi32(palettes, index);
+}
+
+// The explicit alphas of texel row `Y` of both blocks, as the words' top
+// bytes: `rows` holds A's 32 bits of rows Y & ~1 and Y | 1 in lanes 0-3, B's
+// in lanes 4-7; nibble p is moved to bits 28-31, then v x 17 = v | v >> 4.
+template <int Y>
+QX_AVX2 inline __m256i explicitAlphaRowAVX2(__m256i rows) {
+  const int p = 16 * (Y & 1);
+  const __m256i shifts =
+      _mm256_setr_epi32(28 - p, 24 - p, 20 - p, 16 - p, 28 - p, 24 - p, 20 - p, 16 - p);
+  const __m256i h = _mm256_and_si256(_mm256_sllv_epi32(rows, shifts), _mm256_set1_epi32(static_cast<int>(0xF0000000u)));
+  return _mm256_or_si256(h, _mm256_srli_epi32(h, 4));
+}
+
+// The alpha palettes of two DXTC5 blocks (the rules of alphaPaletteSSE2): in
+// each 128-bit lane of `x`, bytes 8 and 9 the end points.  Answers the eight
+// entries of each block as words with the alpha in the top byte (A's in
+// `a`, B's in `b`), ready for a permute.
+QX_AVX2 inline void alphaPalettesAVX2(__m256i x, __m256i& a, __m256i& b) {
+  const char n = -1;
+  const __m256i first = _mm256_setr_epi8(8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n, 8, n,
+                                         8, n, 8, n, 8, n);
+  const __m256i second = _mm256_setr_epi8(9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9, n, 9,
+                                          n, 9, n, 9, n, 9, n);
+  const __m256i w8 = _mm256_setr_epi16(256, 0, 219, 183, 146, 110, 73, 37, 256, 0, 219, 183, 146, 110, 73, 37);
+  const __m256i w6 = _mm256_setr_epi16(256, 0, 204, 154, 102, 51, 0, 0, 256, 0, 204, 154, 102, 51, 0, 0);
+  const __m256i lastTwo = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, -1, -1);
+  const short top = static_cast<short>(0xFF00);
+  const __m256i fixedValues = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, top, 0, 0, 0, 0, 0, 0, 0, top);
+  const __m256i a0 = _mm256_shuffle_epi8(x, first), a1 = _mm256_shuffle_epi8(x, second);
+  const __m256i eight = _mm256_cmpgt_epi16(a0, a1);
+  const __m256i w = _mm256_blendv_epi8(w6, w8, eight);
+  const __m256i sum = _mm256_add_epi16(_mm256_slli_epi16(a1, 8), _mm256_mullo_epi16(w, _mm256_sub_epi16(a0, a1)));
+  const __m256i v = _mm256_blendv_epi8(_mm256_and_si256(sum, _mm256_set1_epi16(top)), fixedValues,
+                                       _mm256_andnot_si256(eight, lastTwo));
+  // Lane 0: A's entries 0-3, B's 0-3; lane 1: A's 4-7, B's 4-7.
+  const __m256i q = _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0));
+  a = _mm256_unpacklo_epi16(_mm256_setzero_si256(), q);
+  b = _mm256_unpackhi_epi16(_mm256_setzero_si256(), q);
+}
+
+// The 3-bit alpha indices of eight texels (two rows) from the 32 bits at
+// `p`: texel k's index in the low bits of lane k (the bits above are not
+// read by the permute).
+QX_AVX2 inline __m256i alphaIndicesAVX2(const uint8* p) {
+  const __m256i shifts = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+  return _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(load32(p))), shifts);
+}
+
+// Rows Y and Y + 1 of both blocks' interpolated alphas, from the two blocks'
+// palettes and the two blocks' index bits of those rows (at pa and pb).
+QX_AVX2 inline void interpolatedAlphaRowsAVX2(__m256i a, __m256i b, const uint8* pa, const uint8* pb, __m256i& row0,
+                                              __m256i& row1) {
+  const __m256i ra = _mm256_permutevar8x32_epi32(a, alphaIndicesAVX2(pa));
+  const __m256i rb = _mm256_permutevar8x32_epi32(b, alphaIndicesAVX2(pb));
+  row0 = _mm256_permute2x128_si256(ra, rb, 0x20);
+  row1 = _mm256_permute2x128_si256(ra, rb, 0x31);
+}
+
+QX_AVX2 inline void storeRow(uint8* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Two neighbouring blocks at `blocks` to the texels at `out`; both blocks are
+// read before any store.
+template <CBitmap::TPixelFormat F>
+QX_AVX2 inline void decodePairAVX2(const uint8* blocks, uint8* out, uint32 stride) {
+  if (F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha) {
+    const __m256i x = _mm256_permute4x64_epi64(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks))), _MM_SHUFFLE(1, 1, 0, 0));
+    const __m256i pal = colourPalettesAVX2<F == CBitmap::DXTC1Alpha, true>(x);
+    const __m256i bits = _mm256_shuffle_epi32(x, 0x55);
+    storeRow(out, colourRowAVX2<0>(pal, bits));
+    storeRow(out + stride, colourRowAVX2<1>(pal, bits));
+    storeRow(out + 2 * stride, colourRowAVX2<2>(pal, bits));
+    storeRow(out + 3 * stride, colourRowAVX2<3>(pal, bits));
+    return;
   }
+  // Lane 0: A's colour block, then its alpha block; lane 1 the same of B.
+  const __m256i x = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(blocks)),
+                                             _MM_SHUFFLE(2, 3, 0, 1));
+  const __m256i pal = colourPalettesAVX2<false, false>(x);
+  const __m256i bits = _mm256_shuffle_epi32(x, 0x55);
+  __m256i alpha0, alpha1, alpha2, alpha3;
+  if (F == CBitmap::DXTC3) {
+    const __m256i rows01 = _mm256_shuffle_epi32(x, 0xAA), rows23 = _mm256_shuffle_epi32(x, 0xFF);
+    alpha0 = explicitAlphaRowAVX2<0>(rows01);
+    alpha1 = explicitAlphaRowAVX2<1>(rows01);
+    alpha2 = explicitAlphaRowAVX2<2>(rows23);
+    alpha3 = explicitAlphaRowAVX2<3>(rows23);
+  } else {
+    __m256i a, b;
+    alphaPalettesAVX2(x, a, b);
+    interpolatedAlphaRowsAVX2(a, b, blocks + 2, blocks + 18, alpha0, alpha1);
+    interpolatedAlphaRowsAVX2(a, b, blocks + 5, blocks + 21, alpha2, alpha3);
+  }
+  storeRow(out, _mm256_or_si256(colourRowAVX2<0>(pal, bits), alpha0));
+  storeRow(out + stride, _mm256_or_si256(colourRowAVX2<1>(pal, bits), alpha1));
+  storeRow(out + 2 * stride, _mm256_or_si256(colourRowAVX2<2>(pal, bits), alpha2));
+  storeRow(out + 3 * stride, _mm256_or_si256(colourRowAVX2<3>(pal, bits), alpha3));
+}
+
+// From the row's end: pairs of blocks, then (an odd count) block 0 alone in
+// the SSE2 form.  A pair's texels lie at or after its first block.
+template <CBitmap::TPixelFormat F>
+QX_AVX2 void decodeRowAVX2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
+  const size_t bb = blockBytesOf<F>();
+  uint32 c = count;
+  for (; c >= 2; c -= 2) decodePairAVX2<F>(blocks + (c - 2) * bb, out + 16 * (c - 2), stride);
+  if (c) decodeBlockSSE2<F>(blocks, out, stride);
 }
 #endif
+
+template <CBitmap::TPixelFormat F>
+void decodeRowPlain(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
+  for (uint32 c = count; c-- > 0;) decodeBlock<F>(blocks + c * blockBytesOf<F>(), out + 16 * c, stride);
+}
+
+// One row of `count` blocks to the texels of its four rows at `out`, from the
+// last block to the first.
+typedef void (*TDecodeBlockRow)(const uint8* blocks, uint32 count, uint8* out, uint32 stride);
+
+template <CBitmap::TPixelFormat F>
+TDecodeBlockRow decodeRowOfForm() {
+#ifdef QX_KERNELS_X86
+  if (Form == AVX2Kernels) return decodeRowAVX2<F>;
+  if (useSSE2()) return decodeRowSSE2<F>;
+#endif
+  return decodeRowPlain<F>;
+}
 
 // From the last block to the first: a block's texels lie at or after the
 // block itself, so the blocks may sit at the start of the texel storage.
 template <CBitmap::TPixelFormat F>
 void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uint8* rgba, uint32 stride) {
-#ifdef QX_KERNELS_X86
-  if (useSSE2()) return decodeLevelSSE2<F>(blocks, blocksPerRow, blockRows, rgba, stride);
-#endif
-  const size_t bb = F == CBitmap::DXTC1 || F == CBitmap::DXTC1Alpha ? 8 : 16;
-  for (uint32 r = blockRows; r-- > 0;) {
-    const uint8* block = blocks + static_cast<size_t>(r) * blocksPerRow * bb;
-    uint8* out = rgba + static_cast<size_t>(4 * r) * stride;
-    for (uint32 c = blocksPerRow; c-- > 0;) decodeBlock<F>(block + c * bb, out + 16 * c, stride);
-  }
+  const TDecodeBlockRow decodeRow = decodeRowOfForm<F>();
+  for (uint32 r = blockRows; r-- > 0;)
+    decodeRow(blocks + static_cast<size_t>(r) * blocksPerRow * blockBytesOf<F>(), blocksPerRow,
+              rgba + static_cast<size_t>(4 * r) * stride, stride);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The picture kernels of the hot paths, each with an SSE2 form chosen at run
 // time (processor identification) and a plain form, all giving the same
-// bytes as the rules they implement (the mipmap kernel also has an AVX2 form,
-// taken where the processor and the system offer AVX2):
+// bytes as the rules they implement (the mipmap kernel and the DXTC decoder
+// also have an AVX2 form, taken where the processor and the system offer
+// AVX2):
 //   - swapRedBlue32: 32-bit pixels with bytes 0 and 2 exchanged (TGA's
 //     blue-green-red-alpha to RGBA);
 //   - buildMipLevelRGBA: one mipmap level from the previous one, each texel
@@ -11,10 +12,12 @@
 //   - decodeDXTCLevel: a level of DXTC blocks to RGBA texels (the rules of
 //     dxtc.h, the same bytes as decodeDXTCBlock); the SSE2 form computes a
 //     block's palettes in 16-bit lanes and writes each row of four texels as
-//     one 128-bit store.
-// Lacks: AVX2 forms of the DXTC decoder and the red-blue exchange (they take
-// SSE2 there); vector forms only where both sides halve (levels with a side
-// of 1 take the plain loop).
+//     one 128-bit store; the AVX2 form decodes two neighbouring blocks at
+//     once, picks texels by variable permutes and writes both blocks' row
+//     as one 256-bit store.
+// Lacks: an AVX2 form of the red-blue exchange (it takes SSE2 there); vector
+// forms only where both sides halve (levels with a side of 1 take the plain
+// loop).
 #pragma once
 #include <cstddef>
 

@@ -1,13 +1,14 @@
 // Google Benchmark run of the picture kernels on the native build (not a
-// test): the kernels into storage made beforehand (the mipmap kernel in each
-// of its forms), the whole CBitmap paths that use them, and a memcpy of the
-// same output as the yardstick.
+// test): the kernels into storage made beforehand (the DXTC decoder and the
+// mipmap kernel in each of their forms), the whole CBitmap paths that use
+// them, and a memcpy of the same output as the yardstick.
 //   build-native/bin/bitmap_kernels_bench
 // (configure with -DQX_SANITIZE=OFF for figures without the sanitizers).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "misc/bitmap.h"
@@ -37,26 +38,36 @@ void BM_Memcpy4MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy4MB);
 
+// Takes the form given; false (the benchmark skipped) where the processor
+// lacks it.
+bool takeForm(benchmark::State& state, TPictureKernelForm form) {
+  if (setPictureKernelsForm(form) == form) return true;
+  state.SkipWithError("the processor lacks this form");
+  setPictureKernelsForm(pictureKernelsBestForm());
+  return false;
+}
+
+// The block format, then the form.
 void BM_DecodeDXTC(benchmark::State& state) {
   const CBitmap::TPixelFormat f = static_cast<CBitmap::TPixelFormat>(state.range(0));
+  const TPictureKernelForm form = static_cast<TPictureKernelForm>(state.range(1));
+  if (!takeForm(state, form)) return;
   std::vector<uint8> blocks = randomBytes(CBitmap::levelByteSize(f, W, H)), out(W * H * 4);
   for (auto _ : state) {
     decodeDXTCLevel(f, blocks.data(), W / 4, H / 4, out.data(), W * 4);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
-  state.SetLabel(CBitmap::formatName(f));
+  state.SetLabel(std::string(CBitmap::formatName(f)) + " " + pictureKernelsFormName(form));
+  setPictureKernelsForm(pictureKernelsBestForm());
 }
-BENCHMARK(BM_DecodeDXTC)->Arg(CBitmap::DXTC1)->Arg(CBitmap::DXTC3)->Arg(CBitmap::DXTC5);
+BENCHMARK(BM_DecodeDXTC)->ArgsProduct({{CBitmap::DXTC1, CBitmap::DXTC3, CBitmap::DXTC5},
+                                       {PlainKernels, SSE2Kernels, AVX2Kernels}});
 
 // In the form given (skipped where the processor lacks it).
 void BM_MipChainKernel(benchmark::State& state) {
   const TPictureKernelForm form = static_cast<TPictureKernelForm>(state.range(0));
-  if (setPictureKernelsForm(form) != form) {
-    state.SkipWithError("the processor lacks this form");
-    setPictureKernelsForm(pictureKernelsBestForm());
-    return;
-  }
+  if (!takeForm(state, form)) return;
   state.SetLabel(pictureKernelsFormName(form));
   std::vector<uint8> level0 = randomBytes(W * H * 4);
   std::vector<std::vector<uint8>> chain;

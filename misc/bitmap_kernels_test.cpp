@@ -1,7 +1,7 @@
 // The picture kernels against the rules they implement, on random data, in
 // every form this processor has (plain, SSE2, AVX2): DXTC levels texel for
 // texel against the one-block decoder of dxtc.h (every palette mode turns up;
-// also decoded in place), mipmap levels against the mean of four (square,
+// odd and even rows of blocks; also decoded in place), mipmap levels against the mean of four (square,
 // wide, tall and one-texel-high levels, widths that leave a tail after the
 // eight- and four-texel steps, rows at every alignment), and the red-blue
 // exchange.
@@ -39,25 +39,36 @@ std::vector<uint8> randomBytes(size_t n, uint32 seed) {
 }
 
 TEST(PictureKernels, DXTCLevelsDecodeAsTheBlockRules) {
-  inEveryForm([] {
+  // Odd and even rows of blocks (the AVX2 form decodes pairs), one block wide.
+  struct {
+    uint32 Cols, Rows;
+  } sizes[] = {{7, 5}, {8, 2}, {1, 3}};
+  inEveryForm([&] {
     const CBitmap::TPixelFormat formats[] = {CBitmap::DXTC1, CBitmap::DXTC1Alpha, CBitmap::DXTC3, CBitmap::DXTC5};
-    for (CBitmap::TPixelFormat f : formats) {
-      SCOPED_TRACE(CBitmap::formatName(f));
-      const uint32 cols = 7, rows = 5, bb = CBitmap::blockBytes(f), stride = cols * 16;
-      std::vector<uint8> blocks = randomBytes(cols * rows * bb, 11 + f);
-      // Equal end points in some blocks: the three-colour and six-alpha modes.
-      for (uint32 n = 0; n < cols * rows; n += 3) blocks[n * bb + (bb == 16 ? 9 : 1)] = 0xFF;
-      std::vector<uint8> fast(stride * rows * 4), reference(stride * rows * 4);
-      decodeDXTCLevel(f, blocks.data(), cols, rows, fast.data(), stride);
-      for (uint32 n = 0; n < cols * rows; ++n)
-        decodeDXTCBlock(f, &blocks[n * bb], &reference[(n / cols) * 4 * stride + (n % cols) * 16], stride);
-      EXPECT_EQ(fast, reference);
-      // In place: the blocks at the start of the texel storage.
-      std::vector<uint8> inPlace(stride * rows * 4);
-      std::copy(blocks.begin(), blocks.end(), inPlace.begin());
-      decodeDXTCLevel(f, inPlace.data(), cols, rows, inPlace.data(), stride);
-      EXPECT_EQ(inPlace, reference);
-    }
+    for (const auto& s : sizes)
+      for (CBitmap::TPixelFormat f : formats) {
+        SCOPED_TRACE(testing::Message() << CBitmap::formatName(f) << " " << s.Cols << "x" << s.Rows << " blocks");
+        const uint32 cols = s.Cols, rows = s.Rows, bb = CBitmap::blockBytes(f), stride = cols * 16;
+        std::vector<uint8> blocks = randomBytes(cols * rows * bb, 11 + f + cols);
+        // Equal end points in some blocks (the three-colour and six-alpha
+        // modes, by the comparison's equal case).
+        for (uint32 n = 0; n < cols * rows; n += 3) {
+          uint8* block = &blocks[n * bb];
+          block[bb - 6] = block[bb - 8];
+          block[bb - 5] = block[bb - 7];
+          if (bb == 16) block[1] = block[0];
+        }
+        std::vector<uint8> fast(stride * rows * 4), reference(stride * rows * 4);
+        decodeDXTCLevel(f, blocks.data(), cols, rows, fast.data(), stride);
+        for (uint32 n = 0; n < cols * rows; ++n)
+          decodeDXTCBlock(f, &blocks[n * bb], &reference[(n / cols) * 4 * stride + (n % cols) * 16], stride);
+        EXPECT_EQ(fast, reference);
+        // In place: the blocks at the start of the texel storage.
+        std::vector<uint8> inPlace(stride * rows * 4);
+        std::copy(blocks.begin(), blocks.end(), inPlace.begin());
+        decodeDXTCLevel(f, inPlace.data(), cols, rows, inPlace.data(), stride);
+        EXPECT_EQ(inPlace, reference);
+      }
   });
 }
 
