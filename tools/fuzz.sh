@@ -30,11 +30,11 @@ rm -rf "$seeds"
 mkdir -p "$seeds"/{pictures,dds,tga,stream_raw,stream_text,wav}
 cp misc/testdata/*.dds "$seeds/dds/"
 cp misc/testdata/*.tga "$seeds/tga/"
-for spec in "-r 22050 -b 16 -e signed -c 1" "-r 11025 -b 8 -e unsigned -c 1" \
+for format in "-r 22050 -b 16 -e signed -c 1" "-r 11025 -b 8 -e unsigned -c 1" \
             "-r 44100 -b 16 -e signed -c 2" "-r 22050 -b 8 -e unsigned -c 2"; do
-  name="$(echo "$spec" | tr -dc '0-9a-z')"
+  name="$(echo "$format" | tr -dc '0-9a-z')"
   # shellcheck disable=SC2086
-  sox -n $spec "$seeds/wav/$name.wav" synth 0.01 sine 440 2>/dev/null
+  sox -n $format "$seeds/wav/$name.wav" synth 0.01 sine 440 2>/dev/null
 done
 python3 - "$seeds" <<'PY'
 import struct, sys

@@ -5,10 +5,10 @@
 # right blue, so a source circling the listener shows as the two curves
 # taking turns).
 #   tools/sound_pictures.sh SCENE.wav OUT_PREFIX "Title"
-#   -> OUT_PREFIX_spectrogram.png, OUT_PREFIX_levels.png
+#   -> OUT_PREFIX_frequencies.png, OUT_PREFIX_levels.png
 set -e
 wav="$1" out="$2" title="$3"
-sox "$wav" -n remix - rate 3k spectrogram -x 720 -y 160 -z 70 -t "$title: spectrogram" -o "${out}_spectrogram.png"
+sox "$wav" -n remix - rate 3k spectrogram -x 720 -y 160 -z 70 -t "$title: spectrogram" -o "${out}_frequencies.png"
 raw="$(mktemp)"
 ppm="$(mktemp --suffix=.ppm)"
 sox "$wav" -t raw -e signed -b 16 -c 2 -r 8000 "$raw"
