@@ -12,6 +12,7 @@ namespace QXMISC {
 // SetProperty of a DWORD for the whole device; true on DI_OK.
 bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value);
 // Unacquires the device and gives its buffer `size` items; on success `stored` = size.
+// A size of 0 or no device is asserted and answers false.
 bool setDeviceBufferSize(IDirectInputDevice8A* device, uint32_t size, uint32_t& stored);
 // Unacquires and releases a device, if there is one.
 void releaseDevice(IDirectInputDevice8A* device);

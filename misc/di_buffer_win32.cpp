@@ -1,6 +1,8 @@
 // Buffered DirectInput device helpers (see di_buffer.h).
 #include "misc/di_buffer.h"
 
+#include "misc/debug.h"
+
 namespace QXMISC {
 
 bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value) {
@@ -14,6 +16,9 @@ bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value)
 }
 
 bool setDeviceBufferSize(IDirectInputDevice8A* device, uint32_t size, uint32_t& stored) {
+  qxAssert(size > 0);
+  qxAssert(device);
+  if (size == 0 || !device) return false;
   device->Unacquire();
   if (!setDeviceDword(device, DIPROP_BUFFERSIZE, size)) return false;
   stored = size;

@@ -116,9 +116,6 @@ CDIKeyboard::~CDIKeyboard() {
 }
 
 bool CDIKeyboard::setEventBufferSize(uint32_t size) {
-  qxAssert(size > 0);
-  qxAssert(_Keyboard);
-  if (size == 0 || !_Keyboard) return false;
   return setDeviceBufferSize(_Keyboard, size, _KeyboardBufferSize);
 }
 

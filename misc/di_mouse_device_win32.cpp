@@ -61,9 +61,6 @@ CDIMouse::~CDIMouse() {
 }
 
 bool CDIMouse::setEventBufferSize(uint32_t size) {
-  qxAssert(size > 0);
-  qxAssert(_Mouse);
-  if (size == 0 || !_Mouse) return false;
   return setDeviceBufferSize(_Mouse, size, _MouseBufferSize);
 }
 
