@@ -5,34 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "misc/log.h"
 #include "misc/mem_stream.h"
 #include "misc/testing/capture_displayer.h"
+#include "misc/testing/test_data.h"
 
 namespace QX3D {
 namespace {
 
 using QXMISC::CBitmap;
-
-std::vector<uint8_t> readTestFile(const std::string& name) {
-  const char* root = std::getenv("QX_SOURCE_DIR");
-  std::string path = std::string(root ? root : ".") + "/misc/testdata/" + name;
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    ADD_FAILURE() << "cannot open " << path;
-    return data;
-  }
-  int c;
-  while ((c = std::fgetc(f)) != EOF) data.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
-  return data;
-}
+using QXMISCTEST::readTestData;
 
 // The placeholder's first texels: black, then the white arrow.
 bool isPlaceholder(const CBitmap& b) {
@@ -91,7 +76,7 @@ TEST(TextureMem, RawPixelsOwnedOrBorrowedAndThePlaceholderWithoutData) {
 }
 
 TEST(TextureMem, AnImageFileInMemoryOrAPlaceholderForWhatTheReadersRefuse) {
-  std::vector<uint8_t> file = readTestFile("src_raw32_tl.tga"), rgba = readTestFile("src_raw32_tl.tga.rgba");
+  std::vector<uint8_t> file = readTestData("src_raw32_tl.tga"), rgba = readTestData("src_raw32_tl.tga.rgba");
   ASSERT_FALSE(file.empty());
   QXMISC::CStrongPtr<CTextureMem> t = new CTextureMem;
   t->setPointer(file.data(), uint32_t(file.size()), false, true);

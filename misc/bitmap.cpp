@@ -35,8 +35,8 @@ uint32 CBitmap::getWidth(uint32 mipMap) const {
   uint32 w = _Width, h = _Height;
   for (uint32 k = 1; k <= mipMap; ++k) {
     if (k > 1 && w == 1 && h == 1) return 0;
-    w = (w + 1) / 2;
-    h = (h + 1) / 2;
+    w = halveSide(w);
+    h = halveSide(h);
   }
   return w;
 }
@@ -45,8 +45,8 @@ uint32 CBitmap::getHeight(uint32 mipMap) const {
   uint32 w = _Width, h = _Height;
   for (uint32 k = 1; k <= mipMap; ++k) {
     if (k > 1 && w == 1 && h == 1) return 0;
-    w = (w + 1) / 2;
-    h = (h + 1) / 2;
+    w = halveSide(w);
+    h = halveSide(h);
   }
   return h;
 }
@@ -105,7 +105,7 @@ void CBitmap::buildMipMaps() {
   if (_Width == 0 || _Height == 0 || _Levels[0].size() < static_cast<uint64>(_Width) * _Height * 4) return;
   uint32 w = _Width, h = _Height;
   while ((w > 1 || h > 1) && _MipMapCount < MaxMipMapCount) {
-    uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
+    uint32 w2 = halveSide(w), h2 = halveSide(h);
     const uint8* src = _Levels[_MipMapCount - 1].data();
     // Every byte of the level is written by the kernel: the storage may
     // come from the cache as it was left.

@@ -2,9 +2,16 @@
 // mipmap levels, each a byte array of its pixels row after row from the top
 // row down (no padding), or of its 4x4 blocks row after row of blocks.
 //
-// Level k has width w(k) = (w(k-1) + 1) / 2 and likewise for the height.  A
-// block-format level holds ceil(w / 4) x ceil(h / 4) blocks (8 bytes each for
-// DXTC1 and DXTC1Alpha, 16 for DXTC3 and DXTC5).
+// Level k has width w(k) = max(1, w(k-1) / 2) (rounded down) and likewise for
+// the height, as DDS files, Direct3D and OpenGL halve them: 100x60 goes on
+// 50x30, 25x15, 12x7, 6x3, 3x1, 1x1.  Sides that are powers of two halve
+// exactly either way; a side of 0 stays 0.  A block-format level holds
+// ceil(w / 4) x ceil(h / 4) blocks (8 bytes each for DXTC1 and DXTC1Alpha, 16
+// for DXTC3 and DXTC5).
+//
+// DXTC1 decodes to alpha 255: a DXT1 block without punch-through alpha is
+// opaque (that is what the format means and what an OpenGL upload of it
+// shows), so its texels are not left at alpha 0.
 //
 // Conversions answer false, and leave the bitmap as it was, when they have no
 // rule for the formats or the bitmap is empty.  Block formats decompress to
@@ -120,6 +127,8 @@ class CBitmap {
   // Byte size of a w x h level of `format` (whole blocks for block formats);
   // throws EAllocationFailure when it is beyond what memory can hold.
   static uint32 levelByteSize(TPixelFormat format, uint32 w, uint32 h);
+  // The side of the next level: max(1, side / 2), and 0 for 0.
+  static uint32 halveSide(uint32 side) { return side > 1 ? side / 2 : side; }
   // Name of a format ("RGBA", "DXTC1", ...).
   static const char* formatName(TPixelFormat format);
 
@@ -133,7 +142,7 @@ class CBitmap {
  private:
   // Size of level k of the chain starting at the level-0 size.
   static uint32 levelSide(uint32 side0, uint32 level) {
-    for (uint32 k = 0; k < level; ++k) side0 = (side0 + 1) / 2;
+    for (uint32 k = 0; k < level; ++k) side0 = halveSide(side0);
     return side0;
   }
   // Levels `first` to 15 emptied, their storage given to the cache.

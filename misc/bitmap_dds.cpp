@@ -5,7 +5,9 @@
 // fields read lie in its first 88 bytes), carry the linear-size flag, give a
 // width and height of 1 to 65536 and at most 16 mipmap levels (the low byte
 // of the count word); anything else is EDDSBadHeader.  Pictures whose sides
-// are not multiples of 4 answer 0.  Every level is sized in whole 4x4 blocks:
+// are not multiples of 4 answer 0.  The lower levels are those of the file:
+// each halves the sides rounding down, max(1, w / 2) (a 100x60 picture holds
+// 50x30, 25x15, 12x7, 6x3, 3x1 and 1x1), and is sized in whole 4x4 blocks:
 // ceil(w/4) x ceil(h/4) x block bytes.
 // Level data is read in bounded steps, so a header claiming more than the
 // stream holds fails with the stream's overflow before it allocates much.

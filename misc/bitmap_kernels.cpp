@@ -1,8 +1,16 @@
 // The picture kernels (see bitmap_kernels.h).  The SSE2 and AVX2 forms are
 // compiled for their instruction sets function by function, so the rest of
 // the build keeps its baseline.
+//
+// Every function that plain code calls into vector code (QX_VECTOR_ENTRY)
+// realigns the stack to 16 bytes: the 32-bit Windows ABI promises only 4, and
+// GCC's SSE2 code spills to the stack with instructions that need 16.
+// Nothing here is filled by a static initializer: the tables are constant
+// and the form is chosen on first use, so a decode run from another file's
+// static initializer works as any other.
 #include "misc/bitmap_kernels.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -11,6 +19,11 @@
 #define QX_KERNELS_X86 1
 #define QX_SSE2 __attribute__((target("sse2")))
 #define QX_AVX2 __attribute__((target("avx2")))
+#if defined(__i386__)
+#define QX_VECTOR_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define QX_VECTOR_ENTRY
+#endif
 #endif
 
 namespace QXMISC {
@@ -54,14 +67,38 @@ TPictureKernelForm detectBestForm() {
 #endif
 }
 
-const TPictureKernelForm BestForm = detectBestForm();
+// -1 until the first call detects the processor's forms.  Atomic and
+// constant-initialized: threads that race to the first call all store the
+// same value.
+const int FormUnknown = -1;
+std::atomic<int> BestForm(FormUnknown);
 // The form taken (setPictureKernelsForm); read by every call.
-TPictureKernelForm Form = BestForm;
+std::atomic<int> Form(FormUnknown);
 
-inline bool useSSE2() { return Form >= SSE2Kernels; }
+TPictureKernelForm bestForm() {
+  int best = BestForm.load(std::memory_order_relaxed);
+  if (best == FormUnknown) {
+    best = detectBestForm();
+    BestForm.store(best, std::memory_order_relaxed);
+  }
+  return static_cast<TPictureKernelForm>(best);
+}
+
+TPictureKernelForm form() {
+  int f = Form.load(std::memory_order_relaxed);
+  if (f == FormUnknown) {
+    // A form set meanwhile by setPictureKernelsForm is kept.
+    f = bestForm();
+    int expected = FormUnknown;
+    if (!Form.compare_exchange_strong(expected, f, std::memory_order_relaxed)) f = expected;
+  }
+  return static_cast<TPictureKernelForm>(f);
+}
+
+inline bool useSSE2() { return form() >= SSE2Kernels; }
 
 #ifdef QX_KERNELS_X86
-QX_SSE2 void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
+QX_SSE2 QX_VECTOR_ENTRY void swapRedBlueSSE2(const uint8* src, uint8* dst, size_t pixels) {
   const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
   const __m128i low = _mm_set1_epi32(0xFF);
   size_t i = 0;
@@ -110,7 +147,7 @@ void halveRowPlain(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) 
 }
 
 #ifdef QX_KERNELS_X86
-QX_SSE2 void halveRowSSE2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
+QX_SSE2 QX_VECTOR_ENTRY void halveRowSSE2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
   uint32 x = 0;
   for (; x + 4 <= w2; x += 4)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * x), halve8(row0 + 8 * x, row1 + 8 * x));
@@ -137,7 +174,7 @@ QX_AVX2 inline __m256i halve16(const uint8* row0, const uint8* row1) {
   return _mm256_permute4x64_epi64(_mm256_sub_epi8(_mm256_avg_epu8(x, y), fix), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-QX_AVX2 void halveRowAVX2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
+QX_AVX2 QX_VECTOR_ENTRY void halveRowAVX2(const uint8* row0, const uint8* row1, uint32 w2, uint8* dst) {
   uint32 x = 0;
   for (; x + 8 <= w2; x += 8)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * x), halve16(row0 + 8 * x, row1 + 8 * x));
@@ -150,7 +187,7 @@ QX_AVX2 void halveRowAVX2(const uint8* row0, const uint8* row1, uint32 w2, uint8
 // The row kernel of the form taken.
 THalveRow halveRowOfForm() {
 #ifdef QX_KERNELS_X86
-  if (Form == AVX2Kernels) return halveRowAVX2;
+  if (form() == AVX2Kernels) return halveRowAVX2;
   if (useSSE2()) return halveRowSSE2;
 #endif
   return halveRowPlain;
@@ -176,14 +213,16 @@ constexpr size_t blockBytesOf() {
 inline uint32 read16(const uint8* p) { return p[0] | (p[1] << 8); }
 
 // 5- and 6-bit channels expanded to 8 bits: (c << 3) | (c >> 2), (c << 2) | (c >> 4).
+// Computed by the compiler (constexpr): constant data, never initialized at
+// run time.
 struct CExpandTables {
   uint32 Five[32], Six[64];
-  CExpandTables() {
+  constexpr CExpandTables() : Five(), Six() {
     for (uint32 c = 0; c < 32; ++c) Five[c] = (c << 3) | (c >> 2);
     for (uint32 c = 0; c < 64; ++c) Six[c] = (c << 2) | (c >> 4);
   }
 };
-const CExpandTables Expand;
+constexpr CExpandTables Expand;
 
 // The colour block's palette as RGBA words; alpha 255, and index 3 of the
 // three-colour mode transparent black when `punchThrough`.  Red and blue are
@@ -426,7 +465,7 @@ QX_SSE2 inline void decodeBlockSSE2(const uint8* block, uint8* out, uint32 strid
 }
 
 template <CBitmap::TPixelFormat F>
-QX_SSE2 void decodeRowSSE2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
+QX_SSE2 QX_VECTOR_ENTRY void decodeRowSSE2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
   for (uint32 c = count; c-- > 0;) decodeBlockSSE2<F>(blocks + c * blockBytesOf<F>(), out + 16 * c, stride);
 }
 
@@ -581,7 +620,7 @@ QX_AVX2 inline void decodePairAVX2(const uint8* blocks, uint8* out, uint32 strid
 // From the row's end: pairs of blocks, then (an odd count) block 0 alone in
 // the SSE2 form.  A pair's texels lie at or after its first block.
 template <CBitmap::TPixelFormat F>
-QX_AVX2 void decodeRowAVX2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
+QX_AVX2 QX_VECTOR_ENTRY void decodeRowAVX2(const uint8* blocks, uint32 count, uint8* out, uint32 stride) {
   const size_t bb = blockBytesOf<F>();
   uint32 c = count;
   for (; c >= 2; c -= 2) decodePairAVX2<F>(blocks + (c - 2) * bb, out + 16 * (c - 2), stride);
@@ -601,7 +640,7 @@ typedef void (*TDecodeBlockRow)(const uint8* blocks, uint32 count, uint8* out, u
 template <CBitmap::TPixelFormat F>
 TDecodeBlockRow decodeRowOfForm() {
 #ifdef QX_KERNELS_X86
-  if (Form == AVX2Kernels) return decodeRowAVX2<F>;
+  if (form() == AVX2Kernels) return decodeRowAVX2<F>;
   if (useSSE2()) return decodeRowSSE2<F>;
 #endif
   return decodeRowPlain<F>;
@@ -621,12 +660,13 @@ void decodeLevel(const uint8* blocks, uint32 blocksPerRow, uint32 blockRows, uin
 
 bool pictureKernelsUseSSE2() { return useSSE2(); }
 
-TPictureKernelForm pictureKernelsBestForm() { return BestForm; }
-TPictureKernelForm pictureKernelsForm() { return Form; }
+TPictureKernelForm pictureKernelsBestForm() { return bestForm(); }
+TPictureKernelForm pictureKernelsForm() { return form(); }
 
-TPictureKernelForm setPictureKernelsForm(TPictureKernelForm form) {
-  Form = form <= BestForm ? form : BestForm;
-  return Form;
+TPictureKernelForm setPictureKernelsForm(TPictureKernelForm wanted) {
+  const TPictureKernelForm taken = wanted <= bestForm() ? wanted : bestForm();
+  Form.store(taken, std::memory_order_relaxed);
+  return taken;
 }
 
 const char* pictureKernelsFormName(TPictureKernelForm form) {
@@ -642,6 +682,7 @@ void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels) {
 }
 
 void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst) {
+  if (w == 0 || h == 0) return;  // no texels
   const uint32 w2 = (w + 1) / 2, h2 = (h + 1) / 2;
   const uint32 sx = w / w2, sy = h / h2;
   if (sx == 2 && sy == 2) return halveRGBA(src, w, h, dst);

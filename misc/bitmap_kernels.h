@@ -15,9 +15,12 @@
 //     one 128-bit store; the AVX2 form decodes two neighbouring blocks at
 //     once, picks texels by variable permutes and writes both blocks' row
 //     as one 256-bit store.
+// Any caller may run them: the vector forms realign the stack (the 32-bit
+// Windows ABI promises 4 bytes), and nothing needs a static initializer to
+// have run first.
 // Lacks: an AVX2 form of the red-blue exchange (it takes SSE2 there); vector
-// forms only where both sides halve (levels with a side of 1 take the plain
-// loop).
+// forms only where both sides halve (levels with a side of 1 or an odd side
+// take the plain loop).
 #pragma once
 #include <cstddef>
 
@@ -30,7 +33,8 @@ enum TPictureKernelForm { PlainKernels = 0, SSE2Kernels, AVX2Kernels };
 
 // Whether the SSE2 (or AVX2) forms are taken.
 bool pictureKernelsUseSSE2();
-// The best form of this processor: chosen at start-up and taken unless set.
+// The best form of this processor: found on the first call of any kernel or
+// of these, and taken unless set.
 TPictureKernelForm pictureKernelsBestForm();
 TPictureKernelForm pictureKernelsForm();
 // Takes `form`, or the best form when the processor lacks it; answers the
@@ -42,9 +46,15 @@ const char* pictureKernelsFormName(TPictureKernelForm form);
 
 void swapRedBlue32(const uint8* src, uint8* dst, size_t pixels);
 
-// The next mipmap level of a w x h RGBA level: (w + 1) / 2 x (h + 1) / 2
-// texels, each the rounded mean of the 2 x 2 texels under it (a side of 1
-// takes its texel twice).
+// The next mipmap level of a w x h RGBA level: w2 x h2 texels with
+// w2 = (w + 1) / 2 and h2 = (h + 1) / 2.  Along each side the step is
+// s = side / side2: 2 for an even side, whose texel pairs are averaged, and 1
+// for a side of 1 (its texel taken twice) or an odd side.  Each texel is
+// (p1 + p2 + p3 + p4 + 2) >> 2 of the texels at columns x s and x s + (s - 1)
+// and rows y s and y s + (s - 1).  So for an odd side texel x takes column x
+// alone: the level is the first w2 columns (h2 rows) of the source, not a
+// filtered picture of it.  buildMipMaps passes powers of two only, where every
+// side above 1 is even.  A side of 0 writes nothing.
 void buildMipLevelRGBA(const uint8* src, uint32 w, uint32 h, uint8* dst);
 
 // blocksPerRow x blockRows blocks of `format`, row after row, to texels in

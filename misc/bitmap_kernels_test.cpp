@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "misc/bitmap_kernels.h"
@@ -99,6 +100,18 @@ TEST(PictureKernels, MipLevelsAreTheRoundedMeanOfFour) {
   });
 }
 
+// A level with a side of 0 has no texels: nothing is read or written.
+TEST(PictureKernels, MipLevelOfASideOfZeroWritesNothing) {
+  inEveryForm([] {
+    for (auto s : {std::make_pair(0u, 4u), std::make_pair(4u, 0u), std::make_pair(0u, 0u)}) {
+      SCOPED_TRACE(testing::Message() << s.first << "x" << s.second);
+      std::vector<uint8> dst(16, 0xA5);
+      buildMipLevelRGBA(nullptr, s.first, s.second, dst.data());
+      EXPECT_EQ(dst, std::vector<uint8>(16, 0xA5));
+    }
+  });
+}
+
 TEST(PictureKernels, RedAndBlueExchanged) {
   inEveryForm([] {
     for (size_t pixels : {0u, 1u, 4u, 7u, 1029u}) {
@@ -112,6 +125,31 @@ TEST(PictureKernels, RedAndBlueExchanged) {
       }
     }
   });
+}
+
+// A decode run by a static initializer of another file, before any other
+// initializer of the program (init_priority), as an engine's own static
+// objects may do: the kernels' tables and chosen form are already there.
+// End points 0xF81F (magenta) and 0x07E0 (green), indices 0, 1, 2, 3.
+const uint8 EarlyBlock[8] = {0x1F, 0xF8, 0xE0, 0x07, 0xE4, 0xE4, 0xE4, 0xE4};
+
+struct CEarlyDecode {
+  std::vector<uint8> Texels;
+  TPictureKernelForm Best;
+  CEarlyDecode() : Texels(earlyBlockTexels()), Best(pictureKernelsBestForm()) {}
+  static std::vector<uint8> earlyBlockTexels() {
+    std::vector<uint8> texels(64);
+    decodeDXTCLevel(CBitmap::DXTC1, EarlyBlock, 1, 1, texels.data(), 16);
+    return texels;
+  }
+};
+__attribute__((init_priority(101))) const CEarlyDecode EarlyDecode;
+
+TEST(PictureKernels, ReadyForStaticInitializersOfOtherFiles) {
+  EXPECT_EQ(EarlyDecode.Best, pictureKernelsBestForm());
+  std::vector<uint8> reference(64);
+  decodeDXTCBlock(CBitmap::DXTC1, EarlyBlock, reference.data(), 16);
+  EXPECT_EQ(EarlyDecode.Texels, reference);
 }
 
 TEST(PictureKernels, FormsAboveTheBestAreRefused) {

@@ -3,6 +3,7 @@
 // headers, and broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "misc/bitmap.h"
 #include "misc/mem_stream.h"
+#include "misc/testing/test_data.h"
 
 using namespace QXMISC;
 
@@ -17,21 +19,7 @@ namespace {
 
 typedef std::vector<uint8> Bytes;
 
-Bytes readFile(const std::string& name) {
-  const char* root = std::getenv("QX_SOURCE_DIR");
-  std::string path = std::string(root ? root : ".") + "/misc/testdata/" + name;
-  Bytes data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    ADD_FAILURE() << "cannot open " << path;
-    return data;
-  }
-  uint8 buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
-  return data;
-}
+Bytes readFile(const std::string& name) { return QXMISCTEST::readTestData(name); }
 
 uint8 loadBytes(CBitmap& b, const Bytes& data) {
   CMemStream f(true);
@@ -290,39 +278,57 @@ TEST(BitmapReaders, DdsMipMapCountIsTheWordsLowByte) {
   }
 }
 
-// 100 x 60 with its 8 levels: 50 x 30, 25 x 15, 13 x 8 ... hold their sides in
-// whole 4 x 4 blocks (13 x 8 blocks for 50 x 30).  Every level decodes as
-// ImageMagick decodes it (misc/testdata/make_fixtures.sh).
-TEST(BitmapReaders, DdsLevelsOfSidesNoMultipleOfFour) {
-  Bytes file = readFile("wide_dxt1.dds");
-  Bytes reference = readFile("wide_dxt1.dds.levels.rgba");
-  CBitmap b;
-  ASSERT_EQ(loadBytes(b, file), 24);
-  ASSERT_EQ(b.getMipMapCount(), 8u);
-  const uint32 sides[8][2] = {{100, 60}, {50, 30}, {25, 15}, {13, 8}, {7, 4}, {4, 2}, {2, 1}, {1, 1}};
-  for (uint32 k = 0; k < 8; ++k) {
-    EXPECT_EQ(b.getWidth(k), sides[k][0]) << k;
-    EXPECT_EQ(b.getHeight(k), sides[k][1]) << k;
-    EXPECT_EQ(b.getPixels(k).size(), (sides[k][0] + 3) / 4 * ((sides[k][1] + 3) / 4) * 8) << k;
-  }
-  ASSERT_TRUE(b.convertToRGBA());
-  size_t at = 0;
-  int mismatches = 0;
-  for (uint32 k = 0; k < 8; ++k) {
-    const Bytes& pixels = b.getPixels(k);
-    ASSERT_EQ(pixels.size(), sides[k][0] * sides[k][1] * 4u) << k;
-    ASSERT_LE(at + pixels.size(), reference.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-      if (i % 4 == 3) continue;  // DXTC1 carries no alpha
-      int d = int(pixels[i]) - int(reference[at + i]);
-      if ((d > 1 || d < -1) && mismatches++ < 8)
-        ADD_FAILURE() << "level " << k << " byte " << i << ": " << int(pixels[i]) << " instead of "
-                      << int(reference[at + i]);
+// Files of a texture compressor (nvcompress, misc/testdata/make_fixtures.sh)
+// whose lower levels are no multiple of 4: each level halves its sides
+// rounding down, max(1, w / 2), as the file holds them (100 x 60: 50 x 30,
+// 25 x 15, 12 x 7, 6 x 3, 3 x 1, 1 x 1), each in whole 4 x 4 blocks.  Every
+// level decodes as ImageMagick decodes it.
+TEST(BitmapReaders, DdsOfATextureCompressorWithOddLowerLevels) {
+  struct Case {
+    const char* Name;
+    CBitmap::TPixelFormat Format;
+    uint8 Depth;
+    uint32 Width, Height, Levels;
+  } cases[] = {{"nv_bc1_100x60.dds", CBitmap::DXTC1, 24, 100, 60, 7},
+               {"nv_bc2_52x36.dds", CBitmap::DXTC3, 32, 52, 36, 6},
+               {"nv_bc3_132x68.dds", CBitmap::DXTC5, 32, 132, 68, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes file = readFile(c.Name);
+    Bytes reference = readFile(std::string(c.Name) + ".levels.rgba");
+    CBitmap b;
+    ASSERT_EQ(loadBytes(b, file), c.Depth);
+    EXPECT_EQ(b.getPixelFormat(), c.Format);
+    ASSERT_EQ(b.getMipMapCount(), c.Levels);
+    EXPECT_EQ(b.getWidth(c.Levels - 1), 1u);
+    EXPECT_EQ(b.getHeight(c.Levels - 1), 1u);
+    EXPECT_EQ(b.getWidth(c.Levels), 0u);
+    for (uint32 k = 0, w = c.Width, h = c.Height; k < c.Levels; ++k, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+      EXPECT_EQ(b.getWidth(k), w) << k;
+      EXPECT_EQ(b.getHeight(k), h) << k;
+      EXPECT_EQ(b.getPixels(k).size(), (w + 3) / 4 * ((h + 3) / 4) * CBitmap::blockBytes(c.Format)) << k;
     }
-    at += pixels.size();
+    ASSERT_TRUE(b.convertToRGBA());
+    // DXTC1 carries no alpha: only its colour is compared.
+    const size_t channels = c.Format == CBitmap::DXTC1 ? 3 : 4;
+    size_t at = 0;
+    int mismatches = 0;
+    for (uint32 k = 0; k < c.Levels; ++k) {
+      const Bytes& pixels = b.getPixels(k);
+      ASSERT_EQ(pixels.size(), b.getSize(k) * 4u) << k;
+      ASSERT_LE(at + pixels.size(), reference.size());
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i % 4 >= channels) continue;
+        int d = int(pixels[i]) - int(reference[at + i]);
+        if ((d > 1 || d < -1) && mismatches++ < 8)
+          ADD_FAILURE() << "level " << k << " byte " << i << ": " << int(pixels[i]) << " instead of "
+                        << int(reference[at + i]);
+      }
+      at += pixels.size();
+    }
+    EXPECT_EQ(at, reference.size());
+    EXPECT_EQ(mismatches, 0);
   }
-  EXPECT_EQ(at, reference.size());
-  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(BitmapReaders, TgaPixelRules) {

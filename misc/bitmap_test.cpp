@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "misc/dxtc.h"
 
@@ -19,20 +20,36 @@ CBitmap pictureOf(CBitmap::TPixelFormat format, uint32 w, uint32 h, const Bytes&
   return b;
 }
 
-TEST(Bitmap, LevelSizesHalveRoundingUpAndEndAtZero) {
+// Each level halves its sides rounding down, never below 1, as DDS files and
+// OpenGL do; past the 1x1 level the size is 0 (a 1x1 bitmap's level 1 is
+// still 1x1).
+TEST(Bitmap, LevelSizesHalveRoundingDownAndEndAtZero) {
+  struct Case {
+    uint32 W, H;
+    std::vector<std::pair<uint32, uint32>> Levels;  // levels 1, 2, ... then 0x0
+  } cases[] = {
+      {4, 4, {{2, 2}, {1, 1}}},
+      {1, 1, {{1, 1}}},  // level 1 of a 1x1 bitmap is 1x1, level 2 is past the end
+      {256, 64, {{128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}},
+      {5, 3, {{2, 1}, {1, 1}}},
+      {100, 60, {{50, 30}, {25, 15}, {12, 7}, {6, 3}, {3, 1}, {1, 1}}},
+      {52, 36, {{26, 18}, {13, 9}, {6, 4}, {3, 2}, {1, 1}}},
+  };
   CBitmap b;
-  b.resize(4, 4);
-  EXPECT_EQ(b.getWidth(1), 2u);
-  EXPECT_EQ(b.getWidth(2), 1u);
-  EXPECT_EQ(b.getWidth(3), 0u);
-  b.resize(1, 1);
-  EXPECT_EQ(b.getWidth(1), 1u);
-  EXPECT_EQ(b.getWidth(2), 0u);
-  b.resize(5, 3);
-  EXPECT_EQ(b.getWidth(1), 3u);
-  EXPECT_EQ(b.getHeight(1), 2u);
-  EXPECT_EQ(b.getSize(1), 6u);
-  EXPECT_EQ(b.getPixels(0).size(), 5u * 3 * 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.W << "x" << c.H);
+    b.resize(c.W, c.H);
+    uint32 k = 1;
+    for (const auto& l : c.Levels) {
+      EXPECT_EQ(b.getWidth(k), l.first) << k;
+      EXPECT_EQ(b.getHeight(k), l.second) << k;
+      EXPECT_EQ(b.getSize(k), l.first * l.second) << k;
+      ++k;
+    }
+    EXPECT_EQ(b.getWidth(k), 0u) << k;
+    EXPECT_EQ(b.getHeight(k), 0u) << k;
+  }
+  EXPECT_EQ(b.getPixels(0).size(), 52u * 36 * 4);
 
   // Block formats hold whole 4x4 blocks.
   b.resize(2, 2, CBitmap::DXTC1);

@@ -1,6 +1,7 @@
 // Software decoding of S3TC/DXTC blocks: one 4x4 block to RGBA texels.
 //
-//   DXTC1       8 bytes: two 5:6:5 colours and 2-bit indices; opaque.
+//   DXTC1       8 bytes: two 5:6:5 colours and 2-bit indices; opaque (alpha
+//               255 on every texel, a deliberate choice: see bitmap.h).
 //   DXTC1Alpha  the same; in three-colour mode (c0 <= c1) index 3 is
 //               transparent black.
 //   DXTC3       16 bytes: 4-bit explicit alpha per texel, then a colour block.

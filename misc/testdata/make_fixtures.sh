@@ -51,26 +51,38 @@ make noise_dxt1.dds "$tmp/noise.png" -alpha off -define dds:compression=dxt1 -de
 convert "$tmp/noise.png" \( -size 64x32 gradient:white-black \) -alpha off -compose CopyOpacity -composite "$tmp/noisea.png"
 make noise_dxt5.dds "$tmp/noisea.png" -define dds:compression=dxt5 -define dds:mipmaps=0
 
-# 100x60 DXT1 with its 8 levels (100x60 -> 1x1): sides that halve to no
-# multiple of 4 (50x30, 25x15, 13x8...), levels in whole 4x4 blocks.
-# ImageMagick makes no mipmaps for such sides, so each level is compressed on
-# its own and the levels are joined behind the first file's header, whose
-# mipmap count becomes 8 (flag 0x20000, caps 0x401008).  Beside it,
-# wide_dxt1.dds.levels.rgba: ImageMagick's decoding of every level in turn.
-convert -size 100x60 xc:none -sparse-color bilinear \
-  '0,0 red 99,0 lime 0,59 blue 99,59 rgba(255,255,0,0.3)' \
-  -fill 'rgba(40,80,120,1)' -draw 'rectangle 10,10 37,29' -alpha off "$tmp/wide.png"
-: > "$tmp/levels"
-: > wide_dxt1.dds.levels.rgba
-for s in 100x60 50x30 25x15 13x8 7x4 4x2 2x1 1x1; do
-  convert "$tmp/wide.png" -resize "$s!" -define dds:compression=dxt1 -define dds:mipmaps=0 "$tmp/l.dds"
-  tail -c +129 "$tmp/l.dds" >> "$tmp/levels"
-  convert "$tmp/l.dds" -depth 8 "rgba:-" >> wide_dxt1.dds.levels.rgba
-  [ "$s" = 100x60 ] && head -c 128 "$tmp/l.dds" > "$tmp/header"
-done
+# Files of a texture compressor (Debian's libnvtt-bin, nvcompress) whose
+# lower levels are no multiple of 4: each level halves its sides rounding
+# down (100x60 -> 50x30, 25x15, 12x7, 6x3, 3x1, 1x1).  ImageMagick reads only
+# level 0 of a DDS, so beside each file, NAME.levels.rgba holds its decoding of
+# every level in turn, each level cut out of the file behind a copy of the
+# header with that level's size and one level.  ImageMagick's plasma is not
+# the same from run to run: a new run makes other pictures (and so other
+# files), each with its own matching NAME.levels.rgba.
 le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
-{
-  head -c 8 "$tmp/header"; le32 $((0x81007 | 0x20000)); tail -c +13 "$tmp/header" | head -c 16
-  le32 8; tail -c +33 "$tmp/header" | head -c 76; le32 $((0x401008)); tail -c +113 "$tmp/header"
-  cat "$tmp/levels"
-} > wide_dxt1.dds
+nv() {  # nv OUT SRC BC BLOCKBYTES
+  local out="$1" src="$2" bc="$3" bb="$4" w h levels at=128 k lw lh bytes
+  nvcompress -nocuda -"$bc" -alpha "$src" "$out" >/dev/null
+  w=$(identify -format %w "$src") h=$(identify -format %h "$src")
+  levels=$(od -An -tu4 -j28 -N4 "$out" | tr -d ' ')
+  : > "$out.levels.rgba"
+  for ((k = 0, lw = w, lh = h; k < levels; ++k)); do
+    bytes=$(( (lw + 3) / 4 * ((lh + 3) / 4) * bb ))
+    {
+      head -c 12 "$out"; le32 "$lh"; le32 "$lw"; le32 "$bytes"; head -c 28 "$out" | tail -c 4; le32 1
+      tail -c +33 "$out" | head -c 96
+      tail -c +$((at + 1)) "$out" | head -c "$bytes"
+    } > "$tmp/level.dds"
+    convert "$tmp/level.dds" -depth 8 "rgba:-" >> "$out.levels.rgba"
+    at=$((at + bytes)) lw=$((lw / 2 > 1 ? lw / 2 : 1)) lh=$((lh / 2 > 1 ? lh / 2 : 1))
+  done
+  [ "$at" = "$(stat -c %s "$out")" ]  # every byte of the file is in a level
+}
+convert -seed 3 -size 100x60 plasma:fractal "$tmp/nv_100x60.png"
+convert -seed 4 -size 52x36 plasma:fractal \( -size 52x36 gradient:white-black \) -alpha off \
+  -compose CopyOpacity -composite "$tmp/nv_52x36.png"
+convert -seed 5 -size 132x68 plasma:fractal \( -size 132x68 radial-gradient:white-black \) -alpha off \
+  -compose CopyOpacity -composite "$tmp/nv_132x68.png"
+nv nv_bc1_100x60.dds "$tmp/nv_100x60.png" bc1 8
+nv nv_bc2_52x36.dds "$tmp/nv_52x36.png" bc2 16
+nv nv_bc3_132x68.dds "$tmp/nv_132x68.png" bc3 16

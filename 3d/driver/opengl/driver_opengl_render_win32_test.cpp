@@ -13,13 +13,17 @@
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
+#include "3d/texture_mem.h"
 #include "3d/vertex_buffer.h"
+#include "misc/mem_stream.h"
+#include "misc/testing/test_data.h"
 
 namespace QX3D {
 namespace {
 
 using QXMISC::CBitmap;
 using QXMISC::CStrongPtr;
+using QXMISCTEST::readTestData;
 
 const uint32_t W = 64, H = 64;
 
@@ -43,7 +47,7 @@ class RenderOnMesa : public ::testing::Test {
   }
 
   // One quad from (x0, z0) to (x1, z1) at depth y, counter-clockwise on
-  // screen unless `clockwise`; UV 0 and 1 run 0..1 over it.
+  // screen unless `clockwise`; UV 0 and 1 run 0..UvScale over it.
   void quad(float x0, float z0, float x1, float z1, float y = 0, bool clockwise = false,
             const CColorRGBA* colors = nullptr) {
     Vb.setVertexFormat(CVertexBuffer::PositionFlag | (colors ? CVertexBuffer::PrimaryColorFlag : 0) |
@@ -53,8 +57,8 @@ class RenderOnMesa : public ::testing::Test {
     for (uint32_t i = 0; i < 4; ++i) {
       uint32_t k = clockwise ? 3 - i : i;
       Vb.setVertexCoord(i, CVector3f(xs[k], y, zs[k]));
-      Vb.setTexCoord(i, 0, us[k], vs[k]);
-      Vb.setTexCoord(i, 1, us[k], vs[k]);
+      Vb.setTexCoord(i, 0, us[k] * UvScale, vs[k] * UvScale);
+      Vb.setTexCoord(i, 1, us[k] * UvScale, vs[k] * UvScale);
       if (colors) Vb.setColor(i, colors[k]);
     }
     ASSERT_TRUE(Drv.activateVertexBuffer(Vb));
@@ -99,6 +103,7 @@ class RenderOnMesa : public ::testing::Test {
 
   CDriverGL Drv;
   CVertexBuffer Vb;
+  float UvScale = 1;
 };
 
 // A 2 x 2 texture: texel (i, j) (j = 0 the first row) of the given colours.
@@ -334,6 +339,39 @@ TEST_F(RenderOnMesa, S3TCAsItIsOrCompressedByOpenGL) {
   fullQuad(b);
   expectPicture(read(), uniform(CRGB{0, 255, 0}), 0, "RGBA compressed to DXT5 by OpenGL");
   EXPECT_TRUE(static_cast<CTextureDrvInfosGL*>(rgba->_DrvShare->_TexDrvInfos.get())->IsCompressed);
+}
+
+
+// DDS files of a texture compressor whose lower levels are no multiple of 4
+// (100 x 60 down to 1 x 1 through 12 x 7, 6 x 3, 3 x 1), uploaded with their
+// mipmaps as they are.  OpenGL draws a chain of wrong sizes as if no texture
+// were bound; drawn 64 times over the quad, the texture shows its 1 x 1 level.
+TEST_F(RenderOnMesa, DdsWithOddLowerLevelsDrawsItsSmallestLevel) {
+  for (const char* name : {"nv_bc1_100x60.dds", "nv_bc3_132x68.dds"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> file = readTestData(name);
+    CBitmap decoded;
+    QXMISC::CMemStream in(true);
+    in.fill(file.data(), static_cast<uint32_t>(file.size()));
+    ASSERT_NE(0, decoded.load(in));
+    const uint32_t last = decoded.getMipMapCount() - 1;
+    ASSERT_EQ(1u, decoded.getWidth(last));
+    ASSERT_TRUE(decoded.convertToRGBA());
+    const std::vector<uint8_t>& texel = decoded.getPixels(last);
+
+    CStrongPtr<CTextureMem> t = new CTextureMem;
+    t->setPointer(file.data(), static_cast<uint32_t>(file.size()), false, true);
+    t->setFilterMode(ITexture::MagNearest, ITexture::MinNearestMipNearest);
+    CMaterial mat;
+    mat.setTexture(0, t);
+    clear(CColorRGBA(0, 0, 0, 255));
+    UvScale = 64;
+    fullQuad(mat);
+    UvScale = 1;
+    EXPECT_TRUE(static_cast<CTextureDrvInfosGL*>(t->_DrvShare->_TexDrvInfos.get())->IsCompressed);
+    expectPicture(read(), uniform(CRGB{texel[0], texel[1], texel[2]}), 2, "the 1 x 1 level");
+    Drv.swapBuffers();
+  }
 }
 
 TEST_F(RenderOnMesa, ASharedTextureIsUploadedOnceAndTheCopyRoundTrips) {
