@@ -1,5 +1,7 @@
 #!/bin/bash
-# Makes the picture fixtures of the bitmap reader tests with ImageMagick, and
+# Makes the picture fixtures of the bitmap reader tests with ImageMagick (the
+# nv_* files with nvcompress of Debian's libnvtt-bin, which only a new run of
+# this script needs: the tests read the committed files), and
 # beside each file ImageMagick's own decoding of it (NAME.rgba: 8-bit RGBA of
 # level 0, top row first).  The results are committed; run again only to
 # change the set.  ImageMagick writes no DXT3: those cases use hand-built
