@@ -341,13 +341,12 @@ TEST_F(RenderOnMesa, S3TCAsItIsOrCompressedByOpenGL) {
   EXPECT_TRUE(static_cast<CTextureDrvInfosGL*>(rgba->_DrvShare->_TexDrvInfos.get())->IsCompressed);
 }
 
-
 // DDS files of a texture compressor whose lower levels are no multiple of 4
 // (100 x 60 down to 1 x 1 through 12 x 7, 6 x 3, 3 x 1), uploaded with their
 // mipmaps as they are.  OpenGL draws a chain of wrong sizes as if no texture
 // were bound; drawn 64 times over the quad, the texture shows its 1 x 1 level.
 TEST_F(RenderOnMesa, DdsWithOddLowerLevelsDrawsItsSmallestLevel) {
-  for (const char* name : {"nv_bc1_100x60.dds", "nv_bc3_132x68.dds"}) {
+  for (const char* name : {"nv_bc1_100x60.dds", "nv_bc2_52x36.dds", "nv_bc3_132x68.dds"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> file = readTestData(name);
     CBitmap decoded;
