@@ -129,6 +129,7 @@ void report3D(CInfoReport& report) {
   s.add("offscreen_display", displayLabel, display ? yes(true) : str(why));
   if (display) {
     s.add("adapter", "adapter (vendor / renderer / version)", str(driver->getAdapterDescription()));
+    s.add("gl_extensions", "OpenGL extensions", CInfoValue::notAnswered(NoDriverSlot));
     s.add("bits_per_pixel", "bits per pixel", num(driver->getBitsPerPixel()));
     s.add("texture_stages", "texture stages", num(driver->getNumTextureStages()));
     s.add("lights", "lights", num(driver->getMaxLightCount()));

@@ -20,6 +20,7 @@
 namespace {
 
 using QXHOST::CInfoReport;
+using QXHOST::CInfoSection;
 using QXHOST::CInfoValue;
 
 using QXTEST::readFile;
@@ -136,6 +137,7 @@ void askTheDriver3D(std::vector<CExpected>& out) {
       {gl, "revision", "revision", num(d->getDriverRevision())},
       {gl, "offscreen_display", "off-screen display 64 x 64", yes(true)},
       {gl, "adapter", "adapter (vendor / renderer / version)", CInfoValue::text(adapter)},
+      {gl, "gl_extensions", "OpenGL extensions", none(NoDriverSlot)},
       {gl, "bits_per_pixel", "bits per pixel", num(d->getBitsPerPixel())},
       {gl, "texture_stages", "texture stages", num(d->getNumTextureStages())},
       {gl, "lights", "lights", num(d->getMaxLightCount())},
@@ -257,6 +259,36 @@ TEST(QxInfo, PrintsWhatTheDriversAnswer) {
     EXPECT_NE(p, std::string::npos) << key;
     at = p == std::string::npos ? at : p;
   }
+}
+
+// Each kind of value in both forms; texts that JSON must escape.
+TEST(QxInfoReport, WritesEachValueInBothForms) {
+  const struct {
+    CInfoValue Value;
+    const char* Text;
+    const char* Json;
+  } cases[] = {
+      {CInfoValue::text("a \"quoted\" C:\\path"), "a \"quoted\" C:\\path", "\"a \\\"quoted\\\" C:\\\\path\""},
+      {CInfoValue::text("tab\tline\nbell\x07"), "tab\tline\nbell\x07", "\"tab\\tline\\nbell\\u0007\""},
+      {CInfoValue::number(4294967296ull), "4294967296", "4294967296"},
+      {CInfoValue::flag(true), "yes", "true"},
+      {CInfoValue::flag(false), "no", "false"},
+      {CInfoValue::list({}), "none", "[]"},
+      {CInfoValue::list({"a", "b\""}), "2", "[\"a\", \"b\\\"\"]"},
+      {CInfoValue::notAnswered("no slot"), "not answered (no slot)", "null"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CInfoReport::valueText(c.Value), c.Text);
+    EXPECT_EQ(CInfoReport::jsonValue(c.Value), c.Json);
+  }
+  CInfoReport r;
+  CInfoSection& s = r.addSection("sec", "Section");
+  s.add("items", "items", CInfoValue::list({"one", "two"}));
+  s.add("why", "why", CInfoValue::notAnswered("no slot"));
+  EXPECT_EQ(r.text(), "Section\n  items: 2\n    one\n    two\n  why: not answered (no slot)\n");
+  EXPECT_EQ(r.json(),
+            "{\n  \"sec\": {\n    \"items\": [\"one\", \"two\"],\n    \"why\": null,\n"
+            "    \"not_answered\": {\n      \"why\": \"no slot\"\n    }\n  }\n}\n");
 }
 
 TEST(QxInfo, RefusesAnUnknownArgument) { EXPECT_TRUE(runQxInfo("--frobnicate").empty()); }

@@ -47,11 +47,17 @@ trace="$engine/frame_trace.txt"
 grep -q '^SwapBuffers(h1) -> 1.$' "$trace" && [ "$(tail -1 "$trace" | tr -d '\r')" = "# end of frame 1" ] ||
   { echo "package: the frame trace of the installed driver is missing or incomplete"; exit 1; }
 echo "package: frame trace of the installed driver, $(wc -l <"$trace") lines"
-# The installed qxinfo beside the installed drivers: each of the three loads
-# and creates (the bench's openal32 placeholder beside it, as for the engine).
+# The installed qxinfo beside the installed drivers: its JSON reads as JSON,
+# and each of the three drivers loads and creates (the bench's openal32
+# placeholder beside it, as for the engine).
 cp "$build/bin/openal32.dll" "$prefix/bin/openal32.dll"
 (cd "$build/package-test" && QX_TIMEOUT=120 "$root/tools/wine-run" "$prefix/bin/qxinfo.exe" --json \
   >"$build/package-test/qxinfo.json" 2>/dev/null)
-created="$(grep -c '^    "created": true,$' "$build/package-test/qxinfo.json" || true)"
-[ "$created" = 3 ] || { echo "package: the installed qxinfo created $created of 3 drivers"; cat "$build/package-test/qxinfo.json"; exit 1; }
+python3 - "$build/package-test/qxinfo.json" <<'PY' || exit 1
+import json, sys
+report = json.load(open(sys.argv[1]))
+created = [k for k in ('opengl', 'dsound', 'openal') if report.get(k, {}).get('created') is True]
+if len(created) != 3:
+    sys.exit('package: the installed qxinfo created only %s' % created)
+PY
 echo "package: the installed qxinfo.exe reports the three drivers"
