@@ -16,6 +16,9 @@ import sys
 
 SPECIAL = re.compile(r'([\\@<>&#%$])')
 COMMENT = re.compile(r'^(\s*)//(?!/)\s?(.*)$')
+# "Slot 7.  Creates ..." -> "Slot 7: Creates ...", so that the brief
+# description (the first sentence) says what the slot does.
+SLOT = re.compile(r'^(Slots? [0-9][0-9, and-]*(?: ?\([^)]*\))?)\.\s+(?=\S)')
 TRAILING = re.compile(r'^(\s*\S.*?[;,])(\s+)//(?!/)\s?(.*)$')
 
 
@@ -53,7 +56,8 @@ def filter_header(lines):
             doc = j < n and documents(lines[j])
             for k in range(i, j):
                 c = COMMENT.match(lines[k])
-                out.append(c.group(1) + '/// ' + escape(c.group(2)) if doc else lines[k])
+                text = SLOT.sub(r'\1: ', c.group(2))
+                out.append(c.group(1) + '/// ' + escape(text) if doc else lines[k])
             i = j
             continue
         t = TRAILING.match(lines[i])
