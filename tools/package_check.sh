@@ -4,7 +4,9 @@
 # run, which finds the drivers through find_package(qxdrivers) in the
 # installed folder alone (no path of this tree), and runs the engine under
 # Wine beside the DLLs its build copied from there, with the 3D driver's frame
-# trace on (QX_GL_TRACE) to show the shipped driver writes it.
+# trace on (QX_GL_TRACE) to show the shipped driver writes it.  Also checks
+# the files of bin/ and share/doc/, the versions the CMake package answers
+# (ENGINE_DIR/versions) and the installed qxinfo.exe's report.
 #   tools/package_check.sh BUILD CXX ENGINE_DIR
 set -e
 build="$1" cxx="$2" engine_source="$3"
@@ -20,6 +22,17 @@ for f in bin/qxdriver_opengl_r.dll bin/qxdriver_dsound_r.dll bin/qxdriver_openal
          share/doc/qxdrivers/reference/index.html share/doc/qxdrivers/reference/classQX3D_1_1IDriver.html; do
   [ -f "$prefix/$f" ] || { echo "package: $f missing"; exit 1; }
 done
+# The versions the CMake package answers, with the drivers' compiler and with
+# the machine's own (which must find nothing).
+versions() {  # NAME EXPECT_NONE CMAKE_ARGS...
+  local name="$1" none="$2"
+  shift 2
+  cmake -S "$engine_source/versions" -B "$build/package-test/versions-$name" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DQX_EXPECT_NONE="$none" "$@" >"$build/package-test/versions-$name.log" 2>&1 ||
+    { cat "$build/package-test/versions-$name.log"; exit 1; }
+}
+versions mingw 0 -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER="$cxx"
+versions host 1 -DCMAKE_CXX_COMPILER=c++
 # The engine's own build: the same compiler (thread model posix) as the
 # drivers, nothing else of this tree.
 cmake -S "$engine_source" -B "$engine" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER="$cxx" \
