@@ -85,11 +85,13 @@ void reportDirectInput(CInfoReport& report, QX3D::IDriver* driver) {
   CInfoSection& s = report.addSection("directinput", "DirectInput (through qxdriver_opengl_r.dll)");
   driver->release();
   bool window = false;
+  std::string why = "no: setDisplay answered false (the log says why)";
   try {
     window = driver->setDisplay(nullptr, QX3D::CDisplayMode(Side, Side, 32, true, false));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    why = std::string("no: ") + e.what();
   }
-  s.add("window", "window " + std::to_string(Side) + " x " + std::to_string(Side), yes(window));
+  s.add("window", "window " + std::to_string(Side) + " x " + std::to_string(Side), window ? yes(true) : str(why));
   if (!window) return;
   QXMISC::IInputDeviceManager* manager = driver->getInputDeviceManager();
   s.add("manager", "device manager", yes(manager != nullptr));

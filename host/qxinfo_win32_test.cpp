@@ -177,7 +177,10 @@ void askTheDriver3D(std::vector<CExpected>& out) {
   std::vector<QXMISC::CGameDeviceInfo> devices;
   manager->listGameDevices(devices);
   std::vector<std::string> names;
-  for (const QXMISC::CGameDeviceInfo& g : devices) names.push_back(g.Name + " (" + g.Product + ")");
+  for (const QXMISC::CGameDeviceInfo& g : devices)
+    names.push_back(g.Name + " (" + g.Product + "), " +
+                    (g.Kind == QXMISC::GamePadKind ? "gamepad" : g.Kind == QXMISC::JoystickKind ? "joystick" : "other") +
+                    (g.Attached ? ", attached" : ", not attached"));
   const std::string di = "directinput";
   out.insert(out.end(), {
       {di, "window", "window 64 x 64", yes(true)},
@@ -186,9 +189,7 @@ void askTheDriver3D(std::vector<CExpected>& out) {
       {di, "keyboard", "keyboard", yes(keyboard)},
       {di, "mouse_and_keyboard_names", "mouse and keyboard names", none("no device slot answers them")},
   });
-  // Wine enumerates no game controller; a controller's line is checked by
-  // its name and product only.
-  if (names.empty()) out.push_back({di, "game_controllers", "game controllers", CInfoValue::list({})});
+  out.push_back({di, "game_controllers", "game controllers", CInfoValue::list(names)});
   d->release();
   delete d;
 }
