@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "misc/testing/file_text.h"
+
 namespace {
 
 std::string binDir() {
@@ -47,16 +49,7 @@ int runQxBitmap(const std::string& args, const std::string& errFile) {
   return static_cast<int>(code);
 }
 
-std::string readFile(const std::string& name) {
-  std::string s;
-  FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+using QXTEST::readFile;
 
 bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

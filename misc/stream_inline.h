@@ -1,6 +1,8 @@
 // Default behaviours of IStream's basic serialize operations: each value is
-// its raw little-endian bytes through serializeBuffer.  Included by stream.h.
+// its raw little-endian bytes through serializeBuffer.  Included by stream.h
+// (at its end); including it first gives stream.h too.
 #pragma once
+#include "misc/stream.h"
 
 namespace QXMISC {
 

@@ -16,7 +16,7 @@ _qx_packages=(
   pulseaudio pulseaudio-utils libasound2:i386 libasound2-plugins:i386 sox
   wine32-tools:i386 libwine-dev:i386 libopenal-dev:i386 libopenal1:i386 gcc-multilib
   imagemagick libstb-dev xdotool xclip espeak-ng python3
-  clang libclang-rt-14-dev libbenchmark-dev
+  clang libclang-rt-14-dev libbenchmark-dev doxygen
 )
 
 _qx_missing() {
