@@ -67,10 +67,12 @@ void countCalls(const CLevel& level, const CLevelCamera& camera) {
     reset = rec.calls().size();
     CLevelGlScene gl13(level);
     gl13.uploadTextures();
+    gl13.takeFromDriver();
     gl13.render(camera);
     rec.clear();
     gl13.render(camera);
     hand = rec.calls().size();
+    gl13.leaveToDriver();
     counted.swapBuffers();
     scene.releaseHardwareBuffer(counted);
   }

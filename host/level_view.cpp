@@ -23,6 +23,11 @@ using QX3D::GLsizei;
 using QXMISC::CBitmap;
 using QXMISC::CMatrix4;
 
+namespace {
+// glPushAttrib and glPushClientAttrib: everything.
+const QX3D::GLbitfield AllAttribBits = 0x000FFFFF, ClientAllAttribBits = 0xFFFFFFFF;
+}  // namespace
+
 // ---- the camera ----------------------------------------------------------------
 
 CLevelCamera CLevelCamera::atSpawn(const CSpawnPoint& s, uint32_t width, uint32_t height) {
@@ -275,21 +280,20 @@ void CLevelGlScene::render(const CLevelCamera& camera) {
   _AlphaTestLeftOn = alphaTest;
 }
 
-void CLevelGlScene::leaveToDriver() {
+void CLevelGlScene::takeFromDriver() {
   using namespace QX3D;
   CGlEntryTable& g = gl();
-  for (uint32_t unit = 2; unit-- > 0;) {
-    g.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    g.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    g.glBindTexture(GL_TEXTURE_2D, 0);
-    g.glDisable(GL_TEXTURE_2D);
-    g.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
-  g.glDisableClientState(GL_VERTEX_ARRAY);
-  g.glDisable(GL_DEPTH_TEST);
-  g.glDisable(GL_CULL_FACE);
-  g.glDepthFunc(GL_LESS);
-  if (_AlphaTestLeftOn) g.glDisable(GL_ALPHA_TEST);
+  g.glPushAttrib(AllAttribBits);
+  g.glPushClientAttrib(ClientAllAttribBits);
+  // Vertices come from client memory, as in OpenGL 1.3.
+  if (g.glBindBufferARB) g.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  _AlphaTestLeftOn = false;
+}
+
+void CLevelGlScene::leaveToDriver() {
+  QX3D::CGlEntryTable& g = gl();
+  g.glPopClientAttrib();
+  g.glPopAttrib();
   _AlphaTestLeftOn = false;
 }
 

@@ -97,9 +97,10 @@ class CLevelGlScene {
   // camera's size (at the bottom-left corner).  Frame after frame it sends
   // only what a renderer of its own sends; the state it leaves is its own.
   void render(const CLevelCamera& camera);
-  // Before the driver draws again in the same context: the texture units,
-  // arrays and tests render() changed, back to OpenGL's defaults (the
-  // driver's state cache believes them there after its buffer swap).
+  // Around a run of frames in the driver's context: the driver's OpenGL
+  // state is pushed (and the vertex buffer object unbound) before, and popped
+  // after, so that the driver's state cache holds again.
+  void takeFromDriver();
   void leaveToDriver();
   // Bytes of the levels uploaded (4 per texel).
   uint64_t uploadedBytes() const;
