@@ -3,17 +3,17 @@
 // and by the hand-written renderer, each frame's OpenGL calls counted by the
 // recording stand-in on their way to OpenGL.
 //
-// Lacks: moving through the level; the benchmark (level_bench.cpp) measures.
+// Lacks: moving through the level; the benchmark (level_bench.cpp) measures
+// at length.
 #include "host/level_demo.h"
 
 #include <chrono>
 #include <cstdio>
 
 #include "3d/driver.h"
-#include "3d/driver/opengl/driver_opengl.h"
-#include "3d/driver/opengl/gl_recorder.h"
 #include "host/level_archive.h"
 #include "host/level_bsp.h"
+#include "host/level_measure.h"
 #include "host/level_view.h"
 
 #pragma GCC diagnostic push
@@ -41,45 +41,23 @@ bool savePng(QX3D::IDriver& drv, const std::string& path) {
                         int(frame.getWidth(0) * 4)) != 0;
 }
 
-// The calls of one driver frame and of the reset after its swap, and of one
-// frame of the hand-written renderer, all counted by a recorder.
-void countCalls(const CLevel& level, const CLevelCamera& camera) {
-  QX3D::CGlRecorder rec;
-  rec.forwardTo(&QX3D::realGlTable());
-  rec.install();
-  QX3D::CDriverGL counted;
-  counted.init();  // the DLL's copy registered the window class already
-  if (!counted.setDisplay(nullptr, QX3D::CDisplayMode(Width, Height, 32, true, true))) {
+// The calls of one frame on each side, and the frame times side by side
+// (a short run; the level benchmark measures at length).
+void compareRenderers(const CLevel& level, const CLevelCamera& camera) {
+  CLevelFrameCalls c;
+  if (!countLevelFrameCalls(level, camera, true, c)) {
     std::printf("level: the counted driver has no off-screen display\n");
     return;
   }
-  size_t frame = 0, reset = 0, hand = 0;
-  {
-    CLevelDriverScene scene(level);
-    scene.useHardwareBuffer(counted);
-    scene.render(counted, camera);
-    counted.swapBuffers();
-    rec.clear();
-    scene.render(counted, camera);
-    frame = rec.calls().size();
-    rec.clear();
-    counted.swapBuffers();
-    reset = rec.calls().size();
-    CLevelGlScene gl13(level);
-    gl13.uploadTextures();
-    gl13.takeFromDriver();
-    gl13.render(camera);
-    rec.clear();
-    gl13.render(camera);
-    hand = rec.calls().size();
-    gl13.leaveToDriver();
-    counted.swapBuffers();
-    scene.releaseHardwareBuffer(counted);
-  }
-  counted.release();
   std::printf("GL calls per frame: driver %u (and %u in the reset after the swap), hand-written OpenGL 1.3 "
               "renderer %u: ratio %.2f\n",
-              unsigned(frame), unsigned(reset), unsigned(hand), hand ? double(frame) / double(hand) : 0.0);
+              unsigned(c.Driver.size()), unsigned(c.Reset.size()), unsigned(c.Hand.size()),
+              double(c.Driver.size()) / double(c.Hand.size()));
+  std::printf("  driver: %s\n  hand-written: %s\n", callsByName(c.Driver).c_str(), callsByName(c.Hand).c_str());
+  std::printf("side by side (medians of 5 alternating blocks; level_bench.exe measures at length):\n");
+  timeLevelFrames(level, camera.Width, camera.Height, 2, 5);
+  timeLevelFrames(level, 16, 12, 5, 5);
+  timeLevelLoad(level, 5);
 }
 
 }  // namespace
@@ -139,6 +117,6 @@ int runLevelDemo(QX3D::IDriver& drv, const std::string& name, const std::string&
     if (!saved) return 1;
   }
   drv.release();
-  countCalls(level, camera);
+  compareRenderers(level, camera);
   return 0;
 }

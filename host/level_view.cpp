@@ -4,6 +4,7 @@
 // Lacks: see level_view.h.
 #include "host/level_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -128,8 +129,8 @@ void CLevelDriverScene::releaseHardwareBuffer(QX3D::IDriver& drv) {
 }
 
 void CLevelDriverScene::render(QX3D::IDriver& drv, const CLevelCamera& camera) {
-  uint32_t w = 0, h = 0;
-  drv.getRenderSize(w, h);
+  if (_RenderWidth == 0) drv.getRenderSize(_RenderWidth, _RenderHeight);  // asked once, as an engine would
+  const uint32_t w = std::max(_RenderWidth, 1u), h = std::max(_RenderHeight, 1u);
   // Fractions a hair above the pixel counts, so that the driver's truncation
   // gives the camera's size exactly.
   drv.setViewport(QX3D::CNormViewport(0, 0, (camera.Width + 0.5f) / float(w), (camera.Height + 0.5f) / float(h)));

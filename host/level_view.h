@@ -82,6 +82,7 @@ class CLevelDriverScene {
   std::vector<QX3D::CMaterial> _Materials;  // one per batch
   QX3D::CVertexBuffer _Vb;
   QX3D::IVertexBufferHard* _Hard = nullptr;
+  uint32_t _RenderWidth = 0, _RenderHeight = 0;  // the render target's size
 };
 
 class CLevelGlScene {
