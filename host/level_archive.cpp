@@ -24,6 +24,14 @@ uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 const uint32_t EndOfDirectorySig = 0x06054b50, DirectorySig = 0x02014b50, LocalSig = 0x04034b50;
 const size_t EndOfDirectorySize = 22, DirectoryEntrySize = 46, LocalHeaderSize = 30;
 
+// The entry's CRC-32 against its contents; a damaged entry reads as empty.
+bool checkCrc(const CZipArchive::CEntry& entry, std::vector<uint8_t>& contents) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), contents.data(), uInt(contents.size()));
+  if (crc == entry.Crc) return true;
+  contents.clear();
+  return false;
+}
+
 }  // namespace
 
 bool CZipArchive::open(const std::string& path) {
@@ -106,6 +114,7 @@ bool CZipArchive::readDirectory() {
     }
     CEntry entry;
     entry.Method = uint16_t(le16(d + 10));
+    entry.Crc = le32(d + 16);
     entry.CompressedSize = le32(d + 20);
     entry.Size = le32(d + 24);
     entry.LocalHeader = le32(d + 42);
@@ -127,7 +136,7 @@ bool CZipArchive::read(const CEntry& entry, std::vector<uint8_t>& out) const {
   if (!readAt(start, entry.CompressedSize, data)) return false;
   if (entry.Method == 0) {
     out.swap(data);
-    return true;
+    return checkCrc(entry, out);
   }
   out.resize(entry.Size);
   if (entry.Size == 0) return true;
@@ -145,7 +154,7 @@ bool CZipArchive::read(const CEntry& entry, std::vector<uint8_t>& out) const {
   const bool whole = r == Z_STREAM_END && z.total_out == entry.Size;
   inflateEnd(&z);
   if (!whole) out.clear();
-  return whole;
+  return whole && checkCrc(entry, out);
 }
 
 std::string CGameFiles::lower(std::string s) {

@@ -30,11 +30,11 @@ class CZipArchive {
   struct CEntry {
     std::string Name;  // as stored
     uint16_t Method = 0;
-    uint32_t CompressedSize = 0, Size = 0, LocalHeader = 0;
+    uint32_t Crc = 0, CompressedSize = 0, Size = 0, LocalHeader = 0;
   };
   const std::vector<CEntry>& entries() const { return _Entries; }
-  // The contents of an entry; false when its data is damaged or the method
-  // is unknown.
+  // The contents of an entry; false when its data is damaged (it does not
+  // inflate to its size, or its CRC-32 differs) or the method is unknown.
   bool read(const CEntry& entry, std::vector<uint8_t>& out) const;
 
  private:
