@@ -141,18 +141,28 @@ void timeLevelLoad(const CLevel& level, int reps) {
     CLevelGlScene hand(level);
     QX3D::CGlEntryTable& g = gl();
     char name[96];
-    std::snprintf(name, sizeof(name), "level load, %u textures", unsigned(scene.textureCount()));
-    alternate(
-        name, reps, 1, [&] { scene.makeTextures(); },
-        [&] {
-          scene.uploadTextures(drv);
-          g.glFinish();
-        },
-        [&] { hand.deleteTextures(); },
-        [&] {
-          hand.uploadTextures();
-          g.glFinish();
-        });
+    // First as an engine loads: each picture copied into its texture by
+    // generate() inside setupTexture; then with the pictures already in the
+    // textures, as the hand-written side has its levels.
+    for (const bool inMemory : {false, true}) {
+      std::snprintf(name, sizeof(name), "level load, %u textures%s", unsigned(scene.textureCount()),
+                    inMemory ? ", pictures in memory" : "");
+      alternate(
+          name, reps, 1,
+          [&] {
+            scene.makeTextures();
+            if (inMemory) scene.generateTextures();
+          },
+          [&] {
+            scene.uploadTextures(drv);
+            g.glFinish();
+          },
+          [&] { hand.deleteTextures(); },
+          [&] {
+            hand.uploadTextures();
+            g.glFinish();
+          });
+    }
     std::printf("texture memory: the driver counts %u bytes, the levels sent hold %u bytes\n",
                 unsigned(drv.getAllocatedTextureMemory()), unsigned(hand.uploadedBytes()));
     hand.deleteTextures();

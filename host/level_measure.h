@@ -42,8 +42,9 @@ bool countLevelFrameCalls(const CLevel& level, const CLevelCamera& camera, bool 
 // memory against the hand-written renderer; printed.
 void timeLevelFrames(const CLevel& level, uint32_t w, uint32_t h, int frames, int reps);
 // Every texture set up through setupTexture (mipmaps built by the driver)
-// against glTexImage2D of the levels built beforehand, and the texture
-// memory the driver counts against the bytes sent; printed.
+// against glTexImage2D of the levels built beforehand, with each picture
+// copied into its texture during setupTexture and already in memory, and the
+// texture memory the driver counts against the bytes sent; printed.
 void timeLevelLoad(const CLevel& level, int reps);
 
 // "name count, name count, ..." of a call list, the most frequent first.

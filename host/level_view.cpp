@@ -106,6 +106,11 @@ void CLevelDriverScene::makeTextures() {
   }
 }
 
+void CLevelDriverScene::generateTextures() {
+  for (auto& t : _Pictures) t->generate();
+  for (auto& t : _LightMaps) t->generate();
+}
+
 void CLevelDriverScene::uploadTextures(QX3D::IDriver& drv) {
   for (auto& t : _Pictures) drv.setupTexture(*t);
   for (auto& t : _LightMaps) drv.setupTexture(*t);

@@ -74,6 +74,9 @@ class CLevelDriverScene {
   void uploadTextures(QX3D::IDriver& drv);
   // Fresh textures, as for a new level load (the old ones are dropped).
   void makeTextures();
+  // Copies every picture into its texture now (generate()), so that
+  // uploadTextures finds the pixels in memory.
+  void generateTextures();
   uint32_t textureCount() const { return uint32_t(_Pictures.size() + _LightMaps.size()); }
 
  private:
