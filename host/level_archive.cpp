@@ -23,6 +23,8 @@ uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 const uint32_t EndOfDirectorySig = 0x06054b50, DirectorySig = 0x02014b50, LocalSig = 0x04034b50;
 const size_t EndOfDirectorySize = 22, DirectoryEntrySize = 46, LocalHeaderSize = 30;
+// No file of a game folder comes near this; a larger size is damage.
+const uint32_t MaxEntrySize = 256u << 20;
 
 // The entry's CRC-32 against its contents; a damaged entry reads as empty.
 bool checkCrc(const CZipArchive::CEntry& entry, std::vector<uint8_t>& contents) {
@@ -131,8 +133,8 @@ bool CZipArchive::read(const CEntry& entry, std::vector<uint8_t>& out) const {
   if (!readAt(entry.LocalHeader, LocalHeaderSize, header) || le32(header.data()) != LocalSig) return false;
   const uint64_t start = uint64_t(entry.LocalHeader) + LocalHeaderSize + le16(&header[26]) + le16(&header[28]);
   if (entry.Method == 0 && entry.CompressedSize != entry.Size) return false;
-  if (entry.Method != 0 && (entry.Method != 8 || entry.Size > 0x7FFFFFFF || entry.CompressedSize > 0x7FFFFFFF))
-    return false;
+  if (entry.Method != 0 && entry.Method != 8) return false;
+  if (entry.Size > MaxEntrySize) return false;
   if (!readAt(start, entry.CompressedSize, data)) return false;
   if (entry.Method == 0) {
     out.swap(data);

@@ -6,8 +6,9 @@
 // stored or deflated (inflated with zlib).  CGameFiles
 // gathers every "*.pk3" of a folder.
 //
-// Lacks: zip64, encrypted entries, methods other than stored and deflate
-// (such files answer false), and the loose files a game folder may also hold.
+// Lacks: zip64, encrypted entries, methods other than stored and deflate,
+// entries above 256 MB (such files answer false), and the loose files a game
+// folder may also hold.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -161,6 +161,8 @@ CLevel::CShaderInfo judgeShader(const std::string& name, bool skip, bool doubleS
 
 // ---- pictures ----------------------------------------------------------------------
 
+const uint32_t MaxPictureSide = 8192;
+
 uint32_t powerOfTwoBelow(uint32_t v) {
   uint32_t p = 1;
   while (p * 2 <= v) p *= 2;
@@ -183,6 +185,11 @@ bool decodeTga(const std::vector<uint8_t>& bytes, CBitmap& out) {
 
 bool decodeJpeg(const std::vector<uint8_t>& bytes, CBitmap& out) {
   int w = 0, h = 0, n = 0;
+  // The size first: a picture larger than any texture the driver takes is
+  // refused before its pixels are allocated.
+  if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n) || w <= 0 || h <= 0 ||
+      w > int(MaxPictureSide) || h > int(MaxPictureSide))
+    return false;
   stbi_uc* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
   if (!p) return false;
   out.resize(uint32_t(w), uint32_t(h), CBitmap::RGBA);

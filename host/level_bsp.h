@@ -105,7 +105,8 @@ class CLevel {
 };
 
 // Decodes a TGA (through CBitmap::load) or JPEG picture into RGBA, top row
-// first, and makes its sides powers of two.  False when it cannot.
+// first, and makes its sides powers of two.  False when it cannot, and for a
+// JPEG picture with a side above 8192.
 bool decodePicture(const std::string& name, const std::vector<uint8_t>& bytes, QXMISC::CBitmap& out);
 
 }  // namespace QXHOST

@@ -68,7 +68,7 @@ int runLevelDemo(QX3D::IDriver& drv, const std::string& name, const std::string&
   CLevel level;
   auto t0 = std::chrono::steady_clock::now();
   if (!files.openFolder(folder) || !level.load(files, name)) {
-    std::printf("level: %s (install openarena-081-maps, openarena-081-textures, openarena-081-misc and "
+    std::printf("level: %s (install openarena-081-maps, openarena-081-textures and "
                 "openarena-085-data: tools/setup.sh does)\n",
                 files.error().empty() ? level.error().c_str() : files.error().c_str());
     return 1;

@@ -14,6 +14,16 @@
 #include "host/level_archive.h"
 #include "host/level_bsp.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
 using namespace QXHOST;
 using Bytes = std::vector<uint8_t>;
 
@@ -227,6 +237,36 @@ TEST(LevelLightMaps, BrightenedByTheShiftAndScaledBackByTheLargestChannel) {
     CLevel::shiftLight(c.In, CLevel::OverbrightShift, out);
     EXPECT_EQ(Bytes(out, out + 3), Bytes(c.Out, c.Out + 3)) << int(c.In[0]) << " " << int(c.In[1]) << " " << int(c.In[2]);
   }
+}
+
+Bytes jpeg(int w, int h) {
+  std::vector<uint8_t> rgb(size_t(w) * h * 3, 128);
+  Bytes out;
+  stbi_write_jpg_to_func([](void* ctx, void* data, int size) {
+    Bytes& o = *static_cast<Bytes*>(ctx);
+    o.insert(o.end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  }, &out, w, h, 3, rgb.data(), 90);
+  return out;
+}
+
+TEST(LevelPictures, JpegToPowersOfTwoAndRefusedAboveTheLargestSide) {
+  struct {
+    int W, H;
+    bool Decodes;
+    uint32_t OutW, OutH;
+  } cases[] = {{4, 4, true, 4, 4}, {12, 5, true, 8, 4}, {8193, 1, false, 0, 0}, {1, 9000, false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H));
+    QXMISC::CBitmap b;
+    ASSERT_EQ(decodePicture("textures/t/x.jpg", jpeg(c.W, c.H), b), c.Decodes);
+    if (!c.Decodes) continue;
+    EXPECT_EQ(b.getWidth(), c.OutW);
+    EXPECT_EQ(b.getHeight(), c.OutH);
+    EXPECT_EQ(b.getPixelFormat(), QXMISC::CBitmap::RGBA);
+  }
+  QXMISC::CBitmap b;
+  EXPECT_FALSE(decodePicture("textures/t/x.jpg", text("not a picture"), b));
+  EXPECT_FALSE(decodePicture("textures/t/x.tga", text("not a picture at all"), b));
 }
 
 // ---- whole levels ------------------------------------------------------------------
