@@ -17,6 +17,7 @@ _qx_packages=(
   wine32-tools:i386 libwine-dev:i386 libopenal-dev:i386 libopenal1:i386 gcc-multilib
   imagemagick libstb-dev xdotool xclip espeak-ng python3
   clang libclang-rt-14-dev libbenchmark-dev doxygen
+  libz-mingw-w64-dev openarena-081-maps openarena-081-textures openarena-085-data
 )
 
 _qx_missing() {

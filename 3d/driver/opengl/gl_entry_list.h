@@ -151,8 +151,10 @@ struct CGlPoint {
   X(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode), "-ee") \
   X(void, glPolygonOffset, (GLfloat factor, GLfloat units), (factor, units), "-ff") \
   X(void, glPopAttrib, (), (), "-") \
+  X(void, glPopClientAttrib, (), (), "-") \
   X(void, glPopMatrix, (), (), "-") \
   X(void, glPushAttrib, (GLbitfield mask), (mask), "-e") \
+  X(void, glPushClientAttrib, (GLbitfield mask), (mask), "-e") \
   X(void, glPushMatrix, (), (), "-") \
   X(void, glRasterPos2f, (GLfloat x, GLfloat y), (x, y), "-ff") \
   X(void, glRasterPos2i, (GLint x, GLint y), (x, y), "-ii") \
