@@ -16,12 +16,14 @@
 // qxdemo [[--level] NAME]: the same, then a game level (default oa_dm3).
 // qxdemo --level-only [NAME]: the game level alone.
 // qxdemo --input [--seconds N] [--png FILE]: the DirectInput sample instead.
+// qxdemo --opengl: the OpenGL scene only.
 int main(int argc, char** argv) {
-  bool input = false, levelOnly = false;
+  bool input = false, levelOnly = false, openglOnly = false;
   std::string level = "oa_dm3";
   CInputDemoOptions inputOptions;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--input") == 0) input = true;
+    else if (std::strcmp(argv[i], "--opengl") == 0) openglOnly = true;
     else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) inputOptions.Seconds = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) inputOptions.Png = argv[++i];
     else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) level = argv[++i];
@@ -51,11 +53,11 @@ int main(int argc, char** argv) {
     return r;
   }
   if (!levelOnly && runOpenGLSceneDemo(*driver, "opengl_scene.png") != 0) return 1;
-  if (runLevelDemo(*driver, level, "level.png") != 0) return 1;
+  if (!openglOnly && runLevelDemo(*driver, level, "level.png") != 0) return 1;
   driver->release();
   delete driver;
   std::printf("driver released and deleted\n");
-  if (levelOnly) return 0;
+  if (levelOnly || openglOnly) return 0;
   if (runDirectSoundDemo("dsound_scene.wav") != 0) return 1;
   if (runOpenALSoundDemo() != 0) return 1;
   return 0;

@@ -18,6 +18,7 @@ _qx_packages=(
   imagemagick libstb-dev xdotool xclip espeak-ng python3
   clang libclang-rt-14-dev libbenchmark-dev doxygen
   libz-mingw-w64-dev openarena-081-maps openarena-081-textures openarena-085-data
+  mesa-vulkan-drivers:i386 libvulkan1:i386 apitrace apitrace-tracers:i386
 )
 
 _qx_missing() {

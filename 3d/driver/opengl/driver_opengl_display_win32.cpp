@@ -116,6 +116,20 @@ struct CTempContext {
   }
 };
 
+// A window whose device context ChoosePixelFormat found nothing for (a
+// machine without a usable OpenGL) is left as it is, its device context
+// unreleased: under Wine, releasing that device context or destroying the
+// window faults (choose_pixel_format_probe shows the first).  The driver's own
+// window no longer reaches the driver and is hidden; release then finds
+// nothing to free.
+static void forgetWindowWithoutPixelFormat(CDriverGL& d) {
+  if (d._OwnsWindow) {
+    gl().SetWindowLongA(d._WindowHandle, GWLP_USERDATA, 0);
+    gl().ShowWindow(d._WindowHandle, SW_HIDE);
+  }
+  d._DeviceContext = d._WindowHandle = nullptr;
+}
+
 static void clearHandles(CDriverGL& d) {
   d._PBufferHandle = d._WindowHandle = d._RenderContext = d._DeviceContext = nullptr;
 }
@@ -140,7 +154,10 @@ static bool setDisplayOffScreen(CDriverGL& d, const CDisplayMode& mode) {
   d._ColorDepth = static_cast<uint8_t>(g.GetDeviceCaps(tmp.DC, BITSPIXEL));
   fillPixelFormat(d._PixelFormat, d._ColorDepth);
   int32_t format = g.ChoosePixelFormat(tmp.DC, d._PixelFormat);
-  if (!format) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: ChoosePixelFormat failed");
+  if (!format) {
+    if (tmp.DC) tmp.DC = tmp.Wnd = nullptr;  // left as they are: see forgetWindowWithoutPixelFormat
+    return offScreenFailed(d, tmp, "CDriverGL::setDisplay: ChoosePixelFormat failed");
+  }
   if (!g.SetPixelFormat(tmp.DC, format, d._PixelFormat))
     return offScreenFailed(d, tmp, "CDriverGL::setDisplay: SetPixelFormat failed");
   tmp.RC = g.wglCreateContext(tmp.DC);
@@ -230,7 +247,11 @@ static bool setDisplayOnScreen(CDriverGL& d, TGlHandle wnd, const CDisplayMode& 
   d._ColorDepth = static_cast<uint8_t>(g.GetDeviceCaps(d._DeviceContext, BITSPIXEL));
   fillPixelFormat(d._PixelFormat, d._ColorDepth);
   int32_t format = g.ChoosePixelFormat(d._DeviceContext, d._PixelFormat);
-  if (!format || !g.SetPixelFormat(d._DeviceContext, format, d._PixelFormat)) return false;
+  if (!format) {
+    if (d._DeviceContext) forgetWindowWithoutPixelFormat(d);
+    return false;
+  }
+  if (!g.SetPixelFormat(d._DeviceContext, format, d._PixelFormat)) return false;
   d._RenderContext = g.wglCreateContext(d._DeviceContext);
   if (!d._RenderContext) {
     qxWarning("CDriverGL::setDisplay: wglCreateContext failed");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <set>
@@ -17,6 +18,7 @@
 #include "3d/bad_display.h"
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "misc/event_server.h"
 #include "misc/testing/real_input.h"
@@ -117,7 +119,8 @@ TEST(Display, OffScreenFailuresFreeInReverseOrder) {
     std::string Warning;             // the lines, or their start when they end in a system code
   } cases[] = {
       {"CreateWindowExA", 1, {}, "CreateWindow failed"},
-      {"ChoosePixelFormat", 1, {"ReleaseDC", "DestroyWindow"}, P + "ChoosePixelFormat failed"},
+      // A window without a pixel format is left as it is (freeing it faults under Wine).
+      {"ChoosePixelFormat", 1, {}, P + "ChoosePixelFormat failed"},
       {"SetPixelFormat", 1, {"ReleaseDC", "DestroyWindow"}, P + "SetPixelFormat failed"},
       {"wglCreateContext", 1, {"ReleaseDC", "DestroyWindow"}, P + "wglCreateContext failed"},
       {"wglMakeCurrent", 1, {"wglDeleteContext", "ReleaseDC", "DestroyWindow"}, P + "wglMakeCurrent failed"},
@@ -224,12 +227,15 @@ std::set<HWND> driverWindows() {
 
 // A window display that fails after its window exists, or throws, leaves no
 // window holding the driver's address: once the driver is deleted, messages
-// to what was its window reach nothing of it.
+// to what was its window reach nothing of it.  A window whose device context
+// ChoosePixelFormat found nothing for stays, hidden (freeing it faults under
+// Wine on a machine without a usable OpenGL).
 TEST(Display, FailedWindowDisplaysLeaveNoWindowBehind) {
   const struct {
     const char* Step;  // made to fail; null: the OpenGL lacks multitexture
     bool FullScreen;
-  } cases[] = {{"SetPixelFormat", false}, {"ChoosePixelFormat", false}, {"GetDC", false},
+    bool Kept = false;  // the window stays, hidden
+  } cases[] = {{"SetPixelFormat", false}, {"ChoosePixelFormat", false, true}, {"GetDC", false},
                {"SetPixelFormat", true},  {nullptr, false}};
   for (const auto& c : cases) {
     const std::string name = std::string(c.Step ? c.Step : "EBadDisplay") + (c.FullScreen ? " full screen" : "");
@@ -258,19 +264,24 @@ TEST(Display, FailedWindowDisplaysLeaveNoWindowBehind) {
     if (c.Step) {
       EXPECT_TRUE(!drv->_WindowHandle && !drv->_DeviceContext && !drv->_RenderContext) << name;
       EXPECT_FALSE(drv->_ScreenModeChanged) << name;
-      EXPECT_EQ(before, driverWindows()) << name << ": the window goes with the failure";
+      if (!c.Kept) {
+        EXPECT_EQ(before, driverWindows()) << name << ": the window goes with the failure";
+      }
     }
     std::set<HWND> made;
     for (HWND wnd : driverWindows())
       if (!before.count(wnd)) made.insert(wnd);
     delete drv;
     for (HWND wnd : made) {
-      EXPECT_FALSE(IsWindow(wnd)) << name;
+      EXPECT_FALSE(IsWindowVisible(wnd)) << name;
       EXPECT_EQ(0, GetWindowLongPtrA(wnd, GWLP_USERDATA)) << name;
       SendMessageA(wnd, WM_KEYDOWN, 'A', 0);  // reaches no freed driver
     }
+    if (c.Kept) {
+      DestroyWindow(*made.begin());  // the platform is sound here
+    }
     EXPECT_EQ(before, driverWindows()) << name;
-    EXPECT_EQ(1u, rec.callsNamed("DestroyWindow").size()) << name;
+    EXPECT_EQ(c.Kept ? 0u : 1u, rec.callsNamed("DestroyWindow").size()) << name;
     // A full-screen switch that was made is undone with the failure.
     if (c.FullScreen) {
       EXPECT_EQ(2u, rec.callsNamed("ChangeDisplaySettingsA").size()) << name;
@@ -420,9 +431,49 @@ TEST(Display, ReleaseThenASecondDisplayOnTheSameDriver) {
     CBitmap shot;
     drv.readColorBuffer(shot);
     ASSERT_EQ(size_t(4) * w * h, shot.getPixels(0).size());
-    EXPECT_EQ(0, shot.getPixels(0)[0]);
-    EXPECT_EQ(255, shot.getPixels(0)[1]);
+    const std::string stale = mode.OffScreen ? glFaultHere(TGlFault::StaleOffScreenRead) : "";
+    if (stale.empty()) {
+      EXPECT_EQ(0, shot.getPixels(0)[0]);
+      EXPECT_EQ(255, shot.getPixels(0)[1]);
+    }
     ASSERT_TRUE(drv.release());
+    if (!stale.empty()) GTEST_SKIP() << "the off-screen colour check: " << stale;
+  }
+}
+
+// ---- a machine without a usable OpenGL (run as driver_opengl_without_gl.*) ----
+
+// Every kind of display answers false, the off-screen one with its warning;
+// release and deletion are clean, and a window the display leaves (freeing it
+// faults under Wine, choose_pixel_format_probe) is hidden and no longer reaches
+// the driver.  Judged by the test's own summary, before the process exits.
+TEST(WithoutOpenGL, EveryDisplayAnswersFalseAndReleaseAndDeletionAreClean) {
+  if (!std::getenv("QX_WITHOUT_GL")) GTEST_SKIP() << "runs as driver_opengl_without_gl.*";
+  const struct {
+    CDisplayMode Mode;
+    const char* Warning;  // null: the on-screen path answers false without a message
+  } cases[] = {{OffScreen, "CDriverGL::setDisplay: ChoosePixelFormat failed"},
+               {CDisplayMode(320, 200, 32, true, false), nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mode.OffScreen ? "off screen" : "window");
+    CLogCapture warnings(QXMISC::WarningLog), asserts(QXMISC::AssertLog);
+    CDriverGL* drv = new CDriverGL;
+    ASSERT_TRUE(drv->init());
+    EXPECT_FALSE(drv->setDisplay(nullptr, c.Mode));
+    if (c.Warning) {
+      EXPECT_TRUE(warnings.has(c.Warning));
+    }
+    EXPECT_STREQ("OpenGL isn't initialized", drv->getAdapterDescription());
+    EXPECT_TRUE(drv->release());
+    EXPECT_TRUE(drv->release());
+    EXPECT_TRUE(!drv->getWindowHandle() && !drv->_DeviceContext && !drv->_PBufferHandle && !drv->_RenderContext);
+    delete drv;
+    for (HWND wnd : driverWindows()) {
+      EXPECT_FALSE(IsWindowVisible(wnd));
+      EXPECT_EQ(0, GetWindowLongPtrA(wnd, GWLP_USERDATA));
+      SendMessageA(wnd, WM_SIZE, 0, 0);  // reaches no driver
+    }
+    EXPECT_EQ(std::vector<std::string>(), asserts.Lines);
   }
 }
 

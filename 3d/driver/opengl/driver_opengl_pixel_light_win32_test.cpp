@@ -16,6 +16,7 @@
 
 #include "3d/cube_map_builder.h"
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
 #include "3d/texture_mem.h"
@@ -268,6 +269,7 @@ class PixelLightOnMesa : public ::testing::Test {
 };
 
 TEST_F(PixelLightOnMesa, DiffuseKindLightsEachPixelThroughTheNormalisationCubeMap) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   CMaterial mat;
   mat.setShader(CMaterial::ShaderPixelLightDiffuse);
   mat.setTexture(0, Diffuse);
@@ -283,6 +285,7 @@ TEST_F(PixelLightOnMesa, DiffuseKindLightsEachPixelThroughTheNormalisationCubeMa
 }
 
 TEST_F(PixelLightOnMesa, SpecularKindAddsTheHighlightOfTheExponentCubeMap) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // Shininess 20 takes the map of exponent 24 (32 texels, 5-6-5 faces).
   CMaterial mat;
   mat.setShader(CMaterial::ShaderPixelLightSpec);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
@@ -116,6 +117,7 @@ CStrongPtr<CRigTexture> checker(const uint32_t texels[4]) {
 }
 
 TEST_F(RenderOnMesa, ClearViewportScissorAndReadBack) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   Drv.clearColorBuffer(CColorRGBA(255, 0, 0, 255));
   Drv.setScissor(CNormScissor(0.5f, 0.5f, 0.5f, 0.5f));
   Drv.clearColorBuffer(CColorRGBA(0, 255, 0, 255));
@@ -159,6 +161,7 @@ TEST_F(RenderOnMesa, ClearViewportScissorAndReadBack) {
 }
 
 TEST_F(RenderOnMesa, TexturedQuadsInEachFormatAndFilter) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   const uint32_t texels[4] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
   struct Case {
     ITexture::TUploadFmt Fmt;
@@ -213,6 +216,7 @@ TEST_F(RenderOnMesa, TexturedQuadsInEachFormatAndFilter) {
 }
 
 TEST_F(RenderOnMesa, BlendAlphaTestDepthCullingAndVertexColours) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   CMaterial red, green, cutout, nearQuad, farQuad, backFacing;
   red.setColor(CColorRGBA(255, 0, 0, 255));
   green.setColor(CColorRGBA(0, 255, 0, 128));
@@ -282,6 +286,7 @@ TEST_F(RenderOnMesa, BlendAlphaTestDepthCullingAndVertexColours) {
 }
 
 TEST_F(RenderOnMesa, TwoStageEnvironments) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // Stage 0: texture A modulated by white; stage 1: B combined with it.
   const CRGB A{200, 100, 40}, B{60, 120, 250};
   const int alphaB = 64;
@@ -316,6 +321,7 @@ TEST_F(RenderOnMesa, TwoStageEnvironments) {
 }
 
 TEST_F(RenderOnMesa, S3TCAsItIsOrCompressedByOpenGL) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // One DXT1 block: colour 0 pure red (565 0xF800), colour 1 blue, every index 0.
   CStrongPtr<CRigTexture> dxt = new CRigTexture();
   dxt->makeBlocks(CBitmap::DXTC1, 4, 4, 1);
@@ -346,6 +352,7 @@ TEST_F(RenderOnMesa, S3TCAsItIsOrCompressedByOpenGL) {
 // mipmaps as they are.  OpenGL draws a chain of wrong sizes as if no texture
 // were bound; drawn 64 times over the quad, the texture shows its 1 x 1 level.
 TEST_F(RenderOnMesa, DdsWithOddLowerLevelsDrawsItsSmallestLevel) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   for (const char* name : {"nv_bc1_100x60.dds", "nv_bc2_52x36.dds", "nv_bc3_132x68.dds"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> file = readTestData(name);
@@ -374,6 +381,7 @@ TEST_F(RenderOnMesa, DdsWithOddLowerLevelsDrawsItsSmallestLevel) {
 }
 
 TEST_F(RenderOnMesa, ASharedTextureIsUploadedOnceAndTheCopyRoundTrips) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   CStrongPtr<CRigTexture> first = new CRigTexture(4, 4, 0xFF00FFFF), second = new CRigTexture(4, 4, 0x00FFFFFF);
   first->Name = second->Name = "shared.tga";
   CMaterial m1, m2;

@@ -17,6 +17,7 @@
 
 #include "3d/cube_map_builder.h"
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/material.h"
 #include "3d/texture_mem.h"
 #include "3d/vertex_buffer.h"
@@ -171,6 +172,7 @@ struct CLightMapped {
 };
 
 TEST_F(ShadersOnMesa, LightMapsSumInOnePassWithCombine4OrOnePassEachWithout) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   struct Case {
     uint32_t Maps;
     int Off;
@@ -191,6 +193,7 @@ TEST_F(ShadersOnMesa, LightMapsSumInOnePassWithCombine4OrOnePassEachWithout) {
 }
 
 TEST_F(ShadersOnMesa, WithoutALightMapSwitchedOnTheSurfaceIsBlackWhereItsTextureIs) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // Alpha-tested: the texels of alpha 0x40 are cut, the others drawn black.
   screenQuad(0);
   CLightMapped lm(2, -1);
@@ -206,6 +209,7 @@ TEST_F(ShadersOnMesa, WithoutALightMapSwitchedOnTheSurfaceIsBlackWhereItsTexture
 }
 
 TEST_F(ShadersOnMesa, FogIsAddedOnceAndBlendingWeighsTheSum) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // Fog from 0 to 1 and the quad at distance 0.5: half the colour, half fog.
   screenQuad(0.5f);
   const CColorRGBA fog(200, 60, 100, 255), background(30, 200, 90, 255);
@@ -255,6 +259,7 @@ struct CQuadrants : public ICubeMapFunctor {
 };
 
 TEST_F(ShadersOnMesa, SpecularAddsTheReflectionWeightedByTheDiffuseAlpha) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // A perspective view showing exactly the quad at distance 2: every
   // reflected direction keeps z as its major axis, x and y their screen signs.
   Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);

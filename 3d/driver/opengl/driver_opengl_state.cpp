@@ -254,7 +254,10 @@ void CGLStateCache::forceDefaults(uint32_t numStages) {
     if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
     g.glDisable(GL_TEXTURE_2D);
     if (_TextureCubeMapSupported) g.glDisable(GL_TEXTURE_CUBE_MAP_ARB);
-    for (GLenum coord : {GL_S, GL_T, GL_R}) g.glTexGeni(coord, GL_TEXTURE_GEN_MODE, GLint(_TexGenMode[stage]));
+    // OpenGL refuses the sphere map on R (GL_INVALID_ENUM): R keeps its mode.
+    for (GLenum coord : {GL_S, GL_T, GL_R})
+      if (coord != GL_R || _TexGenMode[stage] != GL_SPHERE_MAP)
+        g.glTexGeni(coord, GL_TEXTURE_GEN_MODE, GLint(_TexGenMode[stage]));
     for (GLenum cap : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) sendCapValue(g, cap, _TexGenEnabled[stage]);
   }
   if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + _ActiveTexture);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
 #include "3d/light.h"
@@ -157,6 +158,7 @@ class HardOnMesa : public ::testing::TestWithParam<CSetup> {
 };
 
 TEST_P(HardOnMesa, AgpAndVideoMemoryMeshesMatchTheSystemMemoryMesh) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   ASSERT_TRUE(Drv.initHardwareVertexMemory(1u << 20, 1u << 20));
   fillMesh(0);
   CBitmap reference = drawFrom(nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
@@ -118,6 +119,7 @@ class VertexProgramOnMesa : public ::testing::Test {
 };
 
 TEST_F(VertexProgramOnMesa, TrackedMatrixAndConstantColourDrawTheFixedFunctionPixels) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   triangle();
   CMaterial mat;
   mat.setColor(CColorRGBA(200, 120, 40, 255));
@@ -129,6 +131,7 @@ TEST_F(VertexProgramOnMesa, TrackedMatrixAndConstantColourDrawTheFixedFunctionPi
 }
 
 TEST_F(VertexProgramOnMesa, ColourAndTextureCoordinatesComeThroughTheAttributeArrays) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   triangle(CVertexBuffer::PrimaryColorFlag | CVertexBuffer::TexCoord0Flag);
   const CColorRGBA colours[3] = {CColorRGBA(255, 0, 0, 255), CColorRGBA(0, 255, 128, 255),
                                  CColorRGBA(64, 64, 255, 255)};
@@ -152,6 +155,7 @@ TEST_F(VertexProgramOnMesa, ColourAndTextureCoordinatesComeThroughTheAttributeAr
 // the program's constants.  The picture is that of the same triangle skinned
 // here and drawn by fixed function.
 TEST_F(VertexProgramOnMesa, TwoBoneSkinningWithEveryConstantSetter) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   const char* const skinning =
       "!!VP1.0\n"
       "DP4 R0.x, c[10], v[OPOS];\nDP4 R0.y, c[11], v[OPOS];\nDP4 R0.z, c[12], v[OPOS];\n"
@@ -269,6 +273,7 @@ const char* const kShowRow =
     "END\n";
 
 TEST_F(VertexProgramOnMesa, TrackedInverseTransposeIsASnapshotOfTheCall) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   // The matrices OpenGL holds for the current model, view and frustum.
   Drv.refreshRenderSetup();
   TMat mv, proj, mvp, inv;
@@ -314,6 +319,7 @@ TEST_F(VertexProgramOnMesa, TrackedInverseTransposeIsASnapshotOfTheCall) {
 
 // Front faces show o[COL0]; with two-sided colour, back faces show o[BFC0].
 TEST_F(VertexProgramOnMesa, TwoSidedColour) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   const char* const twoColours =
       "!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], c[1];\nMOV o[BFC0], c[2];\nEND\n";
   // The left half wound clockwise on screen (a back face), the right half counter-clockwise.
@@ -330,6 +336,8 @@ TEST_F(VertexProgramOnMesa, TwoSidedColour) {
   Drv.setVertexProgramConstant4f(1, 1, 0, 0, 1);
   Drv.setVertexProgramConstant4f(2, 0, 1, 0, 1);
   for (bool twoSided : {true, false}) {
+    // Switched off after the program drew with it on.
+    if (!twoSided) QX_STEP_ASIDE_ON(TGlFault::TwoSidedColourKeptPerProgram);
     Drv.enableVertexProgramTwoSidedColor(twoSided);
     const CBitmap b = frame(mat, &p);
     const uint8_t *left = at(b, W / 4, H / 2), *right = at(b, 3 * W / 4, H / 2);
@@ -369,6 +377,7 @@ TEST_F(VertexProgramOnMesa, SyntaxErrorsAreLoggedWithTheirLineAndCharacter) {
 // nothing and leaves the next draw to fixed function, even right after a
 // working program.
 TEST_F(VertexProgramOnMesa, LoadedOnceAndAFailedProgramStaysFailed) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
   triangle();
   CMaterial mat;
   mat.setColor(CColorRGBA(0, 200, 0, 255));
