@@ -2,6 +2,7 @@
 #include "misc/di_buffer.h"
 
 #include "misc/debug.h"
+#include "misc/log.h"
 
 namespace QXMISC {
 
@@ -47,6 +48,32 @@ void addRawEvents(IInputDevice* emitter, const std::vector<DIDEVICEOBJECTDATA>& 
     CDIObjectData data = {d.dwOfs, d.dwData, d.dwTimeStamp, d.dwSequence, static_cast<uint32_t>(d.uAppData)};
     server->addEvent(new CDIEvent(emitter, data));
   }
+}
+
+uint32_t timeAfterItems(const std::vector<DIDEVICEOBJECTDATA>& items, DWORD count, uint32_t now) {
+  if (count == 0 || count > items.size()) return now;
+  const uint32_t last = items[count - 1].dwTimeStamp;
+  return static_cast<int32_t>(now - last) > 0 ? now : last;
+}
+
+uint32_t timeBeforeItems(const std::vector<DIDEVICEOBJECTDATA>& items, DWORD count, uint32_t now) {
+  if (count == 0 || items.empty()) return now;
+  const uint32_t first = items[0].dwTimeStamp;
+  return static_cast<int32_t>(now - first) < 0 ? now : first;
+}
+
+void addResyncEvent(IInputDevice* emitter, uint32_t time, uint32_t stateIndex, TResyncReason reason,
+                    CInputDeviceServer* server) {
+  CDIObjectData data = {ResyncOffset, stateIndex, time, 0, reason};
+  server->addEvent(new CDIEvent(emitter, data));
+}
+
+bool isResyncEvent(const CDIEvent& event) { return event.Datas.Offset == ResyncOffset; }
+
+void warnOverflow(const char* device, bool overflowed, bool& overflowing) {
+  if (overflowed && !overflowing)
+    qxWarning("%s: the DirectInput buffer overflowed, input was lost; resynchronised from the device state", device);
+  overflowing = overflowed;
 }
 
 }  // namespace QXMISC

@@ -10,8 +10,12 @@
 // The manager side creates and releases the DirectInput mouse, keyboard and
 // game devices; they are polled by poll (the driver calls it at the end of
 // every frame) through a CInputDeviceServer, and the events they make wait in
-// the internal server until the engine's transferEvents.  While a DirectInput
-// mouse exists the window emitter's mouse messages are off.
+// the internal server until the engine's transferEvents.  When a device goes
+// (releaseMouse, closeInputDevice, the emitter's destruction), the events
+// still waiting there that name it (raw mouse moves, game device events) go
+// with it, so the engine never receives a pointer to a deleted device; its
+// other events stay.  While a DirectInput mouse exists the window emitter's
+// mouse messages are off.
 //
 // Exceptions (texts as listed): EDirectInputLibNotFound, EDirectInputInitFailed
 // from create; the device ones from the device creations.  All derive from
@@ -113,6 +117,8 @@ class CDIEventEmitter : public IEventEmitter, public IInputDeviceManager {
 
  private:
   CDIEventEmitter(void* hWnd, CWinEventEmitter* winEmitter);
+  // Drops the waiting events that name `device`.
+  void dropEventsOf(const IInputDevice* device);
   bool _Counted;
 };
 

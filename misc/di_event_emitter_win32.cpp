@@ -96,6 +96,7 @@ CDIEventEmitter::~CDIEventEmitter() {
   while (_DeviceServer.deviceCount() > 0) {
     IInputDevice* d = _DeviceServer.deviceAt(0);
     _DeviceServer.removeDevice(d);
+    dropEventsOf(d);
     delete d;
   }
   if (_DInput8) _DInput8->Release();
@@ -150,8 +151,21 @@ void CDIEventEmitter::releaseMouse() {
     win->enableMouseEvents(true);
   }
   _DeviceServer.removeDevice(_MouseDevice);
+  dropEventsOf(_MouseDevice);
   delete _MouseDevice;
   _MouseDevice = nullptr;
+}
+
+void CDIEventEmitter::dropEventsOf(const IInputDevice* device) {
+  _InternalServer.dropEvents([device](const CEvent& e) {
+    const TEventClassId id = e.ClassId;
+    if (id == CRawMouseMoveEvent::Id)
+      return static_cast<const IInputDevice*>(static_cast<const CRawMouseMoveEvent&>(e).Mouse) == device;
+    if (id == CGameButtonDownEvent::Id || id == CGameButtonUpEvent::Id || id == CGameAxisEvent::Id ||
+        id == CGameSliderEvent::Id || id == CGamePOVEvent::Id)
+      return static_cast<const IInputDevice*>(static_cast<const CGameDeviceEvent&>(e).Device) == device;
+    return false;
+  });
 }
 
 IKeyboardDevice* CDIEventEmitter::getKeyboard() {
@@ -211,7 +225,9 @@ void CDIEventEmitter::closeInputDevice(IInputDevice* gd) {
   if (gd == static_cast<IInputDevice*>(_KeyboardDevice)) return releaseKeyboard();
   const bool held = _DeviceServer.isDevice(gd);
   _DeviceServer.removeDevice(gd);
-  if (held) delete gd;
+  if (!held) return;
+  dropEventsOf(gd);
+  delete gd;
 }
 
 }  // namespace QXMISC

@@ -1,6 +1,7 @@
 // The DirectInput emitter through the stand-in DirectInput: library loading
 // and its count, creation failures, the manager's devices and the time order
-// of one frame across the mouse and the keyboard.
+// of one frame across the mouse and the keyboard, and the events of a device
+// that goes.
 #include "misc/di_event_emitter.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,27 @@ using QXMISCTEST::CTestWindow;
 CDIEventEmitter* createEmitter(HWND wnd, CWinEventEmitter* win = nullptr) {
   return CDIEventEmitter::create(GetModuleHandleA(nullptr), wnd, win);
 }
+
+// The stand-in mouse's first samples, taken at a poll as the references.
+void takeReferences(QXMISCTEST::CFakeDevice& mouse, CDIEventEmitter& di) {
+  mouse.feed(DIMOFS_X, 500, 10);
+  mouse.feed(DIMOFS_Y, 500, 10);
+  di.poll();
+}
+
+// An engine server taking the emitter's events, read as text.
+struct CEngine {
+  CEventServer Server;
+  CEventCapture Capture;
+  explicit CEngine(CDIEventEmitter& di) {
+    Capture.listenTo(Server);
+    Server.addEmitter(&di);
+  }
+  std::vector<std::string> process() {
+    Server.processEvents();
+    return Capture.take();
+  }
+};
 
 TEST(DIEventEmitter, TwoEmittersLoadTheLibraryOnceAndTheSecondToGoUnloadsIt) {
   CFakeDirectInputInstall fake;
@@ -194,28 +216,66 @@ TEST(DIEventEmitter, AKeyBetweenTwoMovesOfAFrameIsConvertedBetweenThem) {
   mouse->setMessageMode(IMouseDevice::NormalMode);
   QXMISCTEST::CFakeDevice& m = *fake.last()->Mouse;
   QXMISCTEST::CFakeDevice& k = *fake.last()->Keyboard;
-  m.feed(DIMOFS_X, 500, 10);  // reference values
-  m.feed(DIMOFS_Y, 500, 10);
-  di->poll();
+  takeReferences(m, *di);
 
-  CEventServer engine;
-  CEventCapture capture;
-  capture.listenTo(engine);
-  engine.addEmitter(di.get());
+  CEngine engine(*di);
   m.feed(DIMOFS_X, 510, 100);
   m.feed(DIMOFS_X, 530, 300);
   k.feed(0x1E, 0x80, 200);  // "A" pressed
   di->poll();
-  engine.processEvents();
   EXPECT_EQ(std::vector<std::string>({"move 10.000 0.000 b0", "down 65 b0 first0", "char 97 b0",
                                       "move 30.000 0.000 b0"}),
-            capture.take());
+            engine.process());
   // Shift held: the keyboard's modifiers reach the mouse's events.
   k.feed(0x2A, 0x80, 400);
   m.feed(DIMOFS_BUTTON0, 0x80, 500);
   di->poll();
-  engine.processEvents();
-  EXPECT_EQ(std::vector<std::string>({"down 160 b16 first0", "mdown 30.000 0.000 b17"}), capture.take());
+  EXPECT_EQ(std::vector<std::string>({"down 160 b16 first0", "mdown 30.000 0.000 b17"}), engine.process());
+}
+
+// Events converted at a poll wait in the emitter until the engine's next
+// transfer; a device that goes meanwhile takes those that name it along, so
+// the engine never receives a pointer to a deleted device.
+TEST(DIEventEmitter, ADeviceThatGoesTakesItsWaitingEventsAlong) {
+  CFakeDirectInputInstall fake;
+  CFakeDeviceDesc pad;
+  pad.Instance = {0x11111111, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+  pad.Name = "Pad 1";
+  QXMISCTEST::CFakeObject button;
+  button.Type = GUID_Button;
+  button.Offset = DIJOFS_BUTTON(0);
+  button.DIType = DIDFT_PSHBUTTON;
+  pad.Objects = {button};
+  fake.Controllers = {pad};
+  CTestWindow wnd;
+  std::unique_ptr<CDIEventEmitter> di(createEmitter(wnd.Handle));
+  di->getMouse();  // raw mode: its moves name the mouse
+  di->getKeyboard();
+  IGameDevice* padDevice = di->openGameDevice("Pad 1");
+  ASSERT_NE(nullptr, padDevice);
+  QXMISCTEST::CFakeDevice& m = *fake.last()->Mouse;
+  takeReferences(m, *di);
+
+  CEngine engine(*di);
+  m.feed(DIMOFS_X, 510, 100);
+  fake.last()->controller("Pad 1")->State.rgbButtons[0] = 0x80;
+  fake.last()->Keyboard->feed(0x1E, 0x80, 100);
+  di->poll();
+  ASSERT_EQ(4u, di->_InternalServer.queuedCount());  // raw move, pad button, key down, character
+  di->releaseMouse();
+  di->closeInputDevice(padDevice);
+  // The key's events stay: they name no device.
+  EXPECT_EQ(std::vector<std::string>({"down 65 b0 first0", "char 97 b0"}), engine.process());
+
+  // A new mouse released before any transfer leaves nothing of it either.
+  di->getMouse();
+  QXMISCTEST::CFakeDevice& m2 = *fake.last()->Mouse;
+  takeReferences(m2, *di);
+  m2.feed(DIMOFS_X, 520, 210);
+  di->poll();
+  EXPECT_EQ(1u, di->_InternalServer.queuedCount());
+  di->releaseMouse();
+  EXPECT_EQ(0u, di->_InternalServer.queuedCount());
 }
 
 }  // namespace

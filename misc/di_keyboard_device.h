@@ -2,19 +2,35 @@
 // foreground), with its own key state, characters and key repetition.
 //
 // Scan codes map to virtual keys through a fixed table (function keys, the
-// keypad, modifiers, arrows, ...) and otherwise through the keyboard layout;
+// keypad with its Enter, modifiers, arrows, ...) and otherwise through the
+// keyboard layout; what the layout cannot map is taken from a table of media,
+// browser and launch keys, and any other key posts UnmappedKeyCode (both
+// repeat as key-down events), so that no key goes unseen;
 // characters come from ToUnicodeEx on the keyboard's own copy of the key
 // state.  A held key repeats after the system's delay at the system's rate
 // (SPI_GETKEYBOARDDELAY, SPI_GETKEYBOARDSPEED), either as key-down events
 // (FirstPress true) or as characters, as its table entry says; at most 16
 // repetitions per flush.  Repetitions due before each of the keyboard's own
 // items are generated before that item, so none is lost when a key is
-// released or another pressed within one poll.  Shift-lock layouts (bit 16
-// of HKCU "Keyboard Layout" "Attributes") make Shift turn Caps Lock off.
+// released or another pressed within one poll.  Only presses restart the
+// repeat delay: releasing another key leaves the held key's repetition as it
+// was.  Shift-lock layouts (bit 16 of HKCU "Keyboard Layout" "Attributes")
+// make Shift turn Caps Lock off.
+//
+// Every successful read delivers its items.  When a read overflowed (input
+// was lost; a warning is written, once per run of overflowing reads) and
+// after every new acquisition (focus regained), the keyboard resynchronises
+// from the device state: a key-up for every key it held that is now up,
+// keys now held taken as held without an event, repetition stopped and the
+// modifiers refreshed; after an acquisition the lock toggles come from the
+// Win32 key state.  An overflow's resynchronisation comes after the items of
+// that read, an acquisition's before the items read after it.
 //
 // Windows only (di_keyboard_device_win32.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "misc/input_device.h"
 #include "misc/bit_set.h"
@@ -50,6 +66,10 @@ class CDIKeyboard : public IKeyboardDevice {
 
   TButtonFlags getModifierFlags() const;
 
+  // Posted for a key that neither the tables nor the layout map (a code
+  // Windows leaves unassigned).
+  static const uint32_t UnmappedKeyCode = 0xE8;
+
   bool _ShiftDown;
   bool _CtrlDown;
   bool _AltDown;
@@ -68,6 +88,9 @@ class CDIKeyboard : public IKeyboardDevice {
   void* _hWnd;
   void* _Layout;
   CDIEventEmitter* _DIEventEmitter;
+  // Device states read for the resynchronisations of the current poll.
+  std::vector<std::array<uint8_t, 256>> _ResyncStates;
+  bool _Overflowing;  // the last read overflowed
 
  private:
   CDIKeyboard(CDIEventEmitter* diEventEmitter, CWinEventEmitter* winEventEmitter);
@@ -78,6 +101,9 @@ class CDIKeyboard : public IKeyboardDevice {
   void refreshModifiers();
   void translateChar(uint32_t virtualKey, uint32_t scanCode, bool pressed, CEventServer& destination);
   void generateRepetitions(uint32_t until, CEventServer& destination);
+  // Reads the device state into _ResyncStates; false if it cannot be read.
+  bool readResyncState(uint32_t& index);
+  void resynchronise(const uint8_t* deviceKeys, bool acquired, CEventServer& destination);
 };
 
 }  // namespace QXMISC

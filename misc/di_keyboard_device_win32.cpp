@@ -40,20 +40,47 @@ const CKeyEntry KeyTable[] = {
     {0xDD, 0x5D, "APPS", false},       {0xB7, 0x2C, "SNAPSHOT", false}, {0x46, 0x91, "SCROLL", false},
     {0xC5, 0x13, "PAUSE", false},      {0x45, 0x90, "NUMLOCK", false},  {0x79, 0x1C, "CONVERT", false},
     {0x7B, 0x1D, "NOCONVERT", true},   {0x70, 0x15, nullptr, false},    {0x94, 0x19, nullptr, false},
+    // Enter of the numeric keypad: the system maps its scan code to nothing.
+    {0x9C, 0x0D, "NUMPAD ENTER", false},
+};
+
+// Keys the layout may not map (media, browser and launch keys): their own
+// virtual keys, taken only when the system maps the scan code to nothing.
+// They repeat as key-down events.
+const CKeyEntry MediaKeyTable[] = {
+    {0x90, 0xB1, "PREV TRACK", true},  {0x99, 0xB0, "NEXT TRACK", true}, {0xA0, 0xAD, "MUTE", true},
+    {0xA1, 0xB7, "CALCULATOR", true},  {0xA2, 0xB3, "PLAY PAUSE", true}, {0xA4, 0xB2, "MEDIA STOP", true},
+    {0xAE, 0xAE, "VOLUME DOWN", true}, {0xB0, 0xAF, "VOLUME UP", true},  {0xB2, 0xAC, "WEB HOME", true},
+    {0xDF, 0x5F, "SLEEP", true},       {0xE5, 0xAA, "WEB SEARCH", true}, {0xE6, 0xAB, "WEB FAVORITES", true},
+    {0xE7, 0xA8, "WEB REFRESH", true}, {0xE8, 0xA9, "WEB STOP", true},   {0xE9, 0xA7, "WEB FORWARD", true},
+    {0xEA, 0xA6, "WEB BACK", true},    {0xEB, 0xB6, "MY COMPUTER", true}, {0xEC, 0xB4, "MAIL", true},
+    {0xED, 0xB5, "MEDIA SELECT", true},
 };
 const uint32_t InsertScanCode = 0xD2;
 
-// The table indexed by scan code, built on first use.
-const CKeyEntry* const* keyIndex() {
-  static const CKeyEntry* index[256];
-  static bool built = false;
-  if (!built) {
-    for (const CKeyEntry*& e : index) e = nullptr;
-    for (const CKeyEntry& e : KeyTable) index[e.ScanCode] = &e;
-    built = true;
+// A table indexed by scan code.
+struct CKeyIndex {
+  const CKeyEntry* Entries[256];
+  template <size_t N>
+  explicit CKeyIndex(const CKeyEntry (&table)[N]) {
+    for (const CKeyEntry*& e : Entries) e = nullptr;
+    for (const CKeyEntry& e : table) Entries[e.ScanCode] = &e;
   }
-  return index;
+};
+
+// The tables indexed by scan code, built on first use.
+const CKeyEntry* const* keyIndex() {
+  static const CKeyIndex index(KeyTable);
+  return index.Entries;
 }
+const CKeyEntry* const* mediaKeyIndex() {
+  static const CKeyIndex index(MediaKeyTable);
+  return index.Entries;
+}
+
+// DirectInput marks extended keys with bit 7 of the scan code, Windows with
+// bit 8 (0x100, as in the key messages): the form the layout functions take.
+uint32_t windowsScanCode(uint32_t scanCode) { return (scanCode & 0x80) ? (scanCode & 0x7F) | 0x100 : scanCode; }
 
 bool isKeypadDigit(uint32_t vk) { return (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL; }
 
@@ -80,7 +107,7 @@ CDIKeyboard::CDIKeyboard(CDIEventEmitter* diEventEmitter, CWinEventEmitter* winE
     : _ShiftDown(false), _CtrlDown(false), _AltDown(false), _CapsLockToggles(true), _RepeatDelay(250),
       _RepeatPeriod(200), _Keyboard(nullptr), _KeyboardBufferSize(0), _PressTime(0xFFFFFFFFu), _LastRepeatTime(0),
       _Now(0), _RepeatScanCode(0), _WinEmitter(winEventEmitter), _hWnd(nullptr), _Layout(nullptr),
-      _DIEventEmitter(diEventEmitter) {
+      _DIEventEmitter(diEventEmitter), _Overflowing(false) {
   readKeyState(_KeyState);
   _CapsLockToggles = capsLockToggles();
   UINT delay = 0, speed = 0;
@@ -166,27 +193,92 @@ void CDIKeyboard::readBuffer(CInputDeviceServer* server) {
   std::vector<DIDEVICEOBJECTDATA> items;
   DWORD count = 0;
   HRESULT r = readDeviceBuffer(_Keyboard, _KeyboardBufferSize, items, count);
+  bool acquired = false;
+  uint32_t acquiredState = 0;
   if (r == DIERR_NOTACQUIRED || r == DIERR_INPUTLOST) {
     if (FAILED(_Keyboard->Acquire())) return;
-    readKeyState(_KeyState);
+    // Keys released elsewhere meanwhile: the state right after the
+    // acquisition, before anything read after it.
     _RepeatScanCode = 0;
-    refreshModifiers();
+    acquired = readResyncState(acquiredState);
+    if (!acquired) {
+      // Without the device state, the Win32 one.
+      readKeyState(_KeyState);
+      refreshModifiers();
+    }
     r = readDeviceBuffer(_Keyboard, _KeyboardBufferSize, items, count);
   }
-  if (r != DI_OK) return;
-  _Now = directInputPlatform().milliseconds();
+  // DI_BUFFEROVERFLOW is a success: its items are valid, later ones were lost.
+  if (FAILED(r)) count = 0;
+  const uint32_t now = directInputPlatform().milliseconds();
+  if (acquired) addResyncEvent(this, timeBeforeItems(items, count, now), acquiredState, ResyncAfterAcquire, server);
+  if (FAILED(r)) return;
+  _Now = now;
   addRawEvents(this, items, count, server);
+  warnOverflow("CDIKeyboard", r == DI_BUFFEROVERFLOW, _Overflowing);
+  uint32_t overflowState = 0;
+  if (r == DI_BUFFEROVERFLOW && readResyncState(overflowState))
+    addResyncEvent(this, timeAfterItems(items, count, _Now), overflowState, ResyncAfterOverflow, server);
+}
+
+bool CDIKeyboard::readResyncState(uint32_t& index) {
+  std::array<uint8_t, 256> keys;
+  if (FAILED(_Keyboard->GetDeviceState(static_cast<DWORD>(keys.size()), keys.data()))) return false;
+  index = static_cast<uint32_t>(_ResyncStates.size());
+  _ResyncStates.push_back(keys);
+  return true;
+}
+
+void CDIKeyboard::resynchronise(const uint8_t* deviceKeys, bool acquired, CEventServer& destination) {
+  _RepeatScanCode = 0;
+  // Held now: a key any of whose scan codes is down.
+  bool heldNow[256] = {false};
+  uint32_t scanOf[256] = {0};
+  for (uint32_t c = 1; c < 256; ++c) {
+    const uint32_t v = mapScanCode(c, nullptr);
+    if (v == 0 || v > 255) continue;
+    if (!scanOf[v]) scanOf[v] = c;
+    if (deviceKeys[c] & 0x80) heldNow[v] = true;
+  }
+  if (acquired) {
+    uint8_t win[256];
+    if (GetKeyboardState(win))
+      for (int v = 0; v < 256; ++v) _KeyState[v] = static_cast<uint8_t>((_KeyState[v] & 0xFE) | (win[v] & 0x01));
+  }
+  for (uint32_t v = 1; v < 256; ++v) {
+    if (!scanOf[v]) continue;
+    const bool held = (_KeyState[v] & 0x80) != 0;
+    if (held && !heldNow[v]) {
+      uint32_t g = 0;
+      updateKeyState(scanOf[v], false, g);
+      destination.queueEvent(new CKeyUpEvent(v, getModifierFlags(), _DIEventEmitter));
+    } else if (!held && heldNow[v]) {
+      _KeyState[v] |= 0x80;
+    }
+  }
+  // The generic entries follow both sides.
+  const uint32_t sides[3][3] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+                                {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+                                {VK_MENU, VK_LMENU, VK_RMENU}};
+  for (const auto& s : sides) {
+    const bool held = ((_KeyState[s[1]] | _KeyState[s[2]]) & 0x80) != 0;
+    _KeyState[s[0]] = static_cast<uint8_t>((_KeyState[s[0]] & 0x7F) | (held ? 0x80 : 0));
+  }
+  refreshModifiers();
 }
 
 uint32_t CDIKeyboard::mapScanCode(uint32_t scanCode, bool* keyDownRepeat) const {
   if (keyDownRepeat) *keyDownRepeat = false;
-  if (scanCode > 255) return 0;
+  if (scanCode == 0 || scanCode > 255) return 0;
   if (const CKeyEntry* e = keyIndex()[scanCode]) {
     if (keyDownRepeat) *keyDownRepeat = e->KeyDownRepeat;
     return e->VirtualKey;
   }
   const UINT vk = MapVirtualKeyExA(scanCode, 1 /* MAPVK_VSC_TO_VK */, static_cast<HKL>(_Layout));
-  return vk < 256 ? vk : 0;
+  if (vk > 0 && vk < 256) return vk;
+  if (keyDownRepeat) *keyDownRepeat = true;
+  if (const CKeyEntry* e = mediaKeyIndex()[scanCode]) return e->VirtualKey;
+  return UnmappedKeyCode;
 }
 
 uint32_t CDIKeyboard::updateKeyState(uint32_t scanCode, bool pressed, uint32_t& generic) {
@@ -216,7 +308,7 @@ void CDIKeyboard::translateChar(uint32_t virtualKey, uint32_t scanCode, bool pre
   const bool shiftLock = !_CapsLockToggles && (_KeyState[VK_CAPITAL] & 0x01);
   if (shiftLock) _KeyState[VK_SHIFT] = 0;
   WCHAR chars[8];
-  const int n = ToUnicodeEx(virtualKey, scanCode + (pressed ? 0 : 0x8000), _KeyState, chars, 8, 0,
+  const int n = ToUnicodeEx(virtualKey, windowsScanCode(scanCode) + (pressed ? 0 : 0x8000), _KeyState, chars, 8, 0,
                             static_cast<HKL>(_Layout));
   if (shiftLock) _KeyState[VK_SHIFT] = savedShift;
   for (int i = 0; i < n && i < 8; ++i)
@@ -227,6 +319,11 @@ void CDIKeyboard::convertEvent(IInputDeviceEvent* event, CEventServer* destinati
   const CDIEvent* e = dynamic_cast<const CDIEvent*>(event);
   if (!e || !destination) return;
   const uint32_t scanCode = e->Datas.Offset, t = e->Datas.TimeStamp;
+  if (isResyncEvent(*e)) {
+    if (e->Datas.Data < _ResyncStates.size())
+      resynchronise(_ResyncStates[e->Datas.Data].data(), e->Datas.AppData == ResyncAfterAcquire, *destination);
+    return;
+  }
   const bool pressed = (e->Datas.Data & 0x80) != 0;
   // Repetitions due before this item come first.
   generateRepetitions(t, *destination);
@@ -246,17 +343,17 @@ void CDIKeyboard::convertEvent(IInputDeviceEvent* event, CEventServer* destinati
     if (scanCode == _RepeatScanCode) _RepeatScanCode = 0;
     if (_NoRepeatKeys.get(v)) return;
   }
-  if (isKeypadDigit(v) && !(_KeyState[VK_NUMLOCK] & 0x01)) {
-    _PressTime = t;
-    return;
-  }
+  // The press time was set with the press above: a release leaves the
+  // repetition of the key still held as it was.
+  if (isKeypadDigit(v) && !(_KeyState[VK_NUMLOCK] & 0x01)) return;
   translateChar(g, scanCode, pressed, *destination);
-  _PressTime = t;
 }
 
 void CDIKeyboard::flushUntil(CEventServer* destination, IInputDeviceEvent* next) {
   const CDIEvent* e = dynamic_cast<const CDIEvent*>(next);
   if (destination) generateRepetitions(e ? e->Datas.TimeStamp : _Now, *destination);
+  // The end of the poll: its resynchronisations are done.
+  if (!next) _ResyncStates.clear();
 }
 
 void CDIKeyboard::generateRepetitions(uint32_t T, CEventServer& destination) {

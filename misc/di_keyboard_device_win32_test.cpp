@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "misc/testing/di_rig.h"
@@ -163,13 +164,88 @@ TEST(DIKeyboard, KeysWithoutRepetitionGiveNoCharacters) {
 TEST(DIKeyboard, ALostKeyboardIsResynchronisedAndStopsRepeating) {
   CKeyRig rig;
   rig.key(ScanA, true, 1000);
-  rig.frameAt(1000);
+  rig.key(ScanLShift, true, 1001);
+  rig.frameAt(1001);
+  // Away, A is let go; Shift stays held.
   rig.fakeKeyboard().Acquired = false;
-  EXPECT_TRUE(rig.frameAt(3000).empty());
+  rig.fakeKeyboard().keyState()[ScanA] = 0;
+  EXPECT_EQ(TLines({"up 65 b16"}), rig.frameAt(3000));
   EXPECT_EQ(0u, rig.Kb->_RepeatScanCode);
+  EXPECT_TRUE(rig.frameAt(5000).empty());
+  EXPECT_EQ(ShiftKey, rig.Kb->getModifierFlags());
+  // Lost for good: nothing comes.
   rig.fakeKeyboard().Unplugged = true;
-  rig.key(ScanA, false, 3100);
-  EXPECT_TRUE(rig.frameAt(3200).empty());
+  rig.key(ScanLShift, false, 5100);
+  EXPECT_TRUE(rig.frameAt(5200).empty());
+}
+
+TEST(DIKeyboard, AnOverflowingReadDeliversItsItemsThenResynchronises) {
+  const struct {
+    const char* Name;
+    DWORD Held;  // pressed in an earlier frame, released among the lost items
+    TLines Last;  // the events after the 16 delivered items
+    TButtonFlags Modifiers;
+  } cases[] = {
+      {"a held key", 0x30 /* B */, {"up 66 b0"}, NoButton},
+      {"Shift", ScanLShift, {"up 160 b0"}, NoButton},
+  };
+  for (const auto& c : cases) {
+    CKeyRig rig;
+    rig.key(c.Held, true, 1000);
+    rig.frameAt(1000);
+    // 20 taps and the release in one frame: more than the 16 items the buffer holds.
+    for (DWORD i = 0; i < 20; ++i) {
+      rig.key(ScanA, true, 1100 + 2 * i);
+      rig.key(ScanA, false, 1101 + 2 * i);
+    }
+    rig.key(c.Held, false, 1200);
+    const TLines lines = rig.frameAt(1300);
+    ASSERT_EQ(8u * 3 + c.Last.size(), lines.size()) << c.Name;  // 8 taps: down, char, up
+    EXPECT_EQ(c.Last, TLines(lines.end() - c.Last.size(), lines.end())) << c.Name;
+    EXPECT_EQ(c.Modifiers, rig.Kb->getModifierFlags()) << c.Name;
+    // No repetition afterwards; a later key carries no Shift.
+    EXPECT_TRUE(rig.frameAt(5000).empty()) << c.Name;
+    rig.key(ScanA, true, 5100);
+    EXPECT_EQ(TLines({"down 65 b0 first0", "char 97 b0"}), rig.frameAt(5100)) << c.Name;
+  }
+}
+
+TEST(DIKeyboard, ReleasingAnotherKeyLeavesTheRepetitionOfTheHeldOne) {
+  CKeyRig rig;
+  rig.key(ScanA, true, 1000);
+  rig.key(ScanUp, true, 1010);  // takes the repetition over
+  rig.key(ScanA, false, 1550);
+  const TLines lines = rig.frameAt(1760);
+  // Up repeats at 1510, 1610 and 1710 as if A had not been let go.
+  EXPECT_EQ(3u, std::count(lines.begin(), lines.end(), "down 38 b0 first1"));
+  EXPECT_EQ("down 38 b0 first1", lines.back());
+}
+
+TEST(DIKeyboard, KeysTheLayoutCannotMapStillArrive) {
+  const struct {
+    DWORD Scan;
+    TLines Lines;  // press and release
+  } cases[] = {
+      {0x9C, {"down 13 b0 first0", "char 13 b0", "up 13 b0"}},  // Enter of the keypad
+      {0xA2, {"down 179 b0 first0", "up 179 b0"}},              // play / pause
+      {0xAE, {"down 174 b0 first0", "up 174 b0"}},              // volume down
+      {0xEA, {"down 166 b0 first0", "up 166 b0"}},              // browser back
+  };
+  for (const auto& c : cases) {
+    CKeyRig rig;
+    rig.key(c.Scan, true, 10);
+    rig.key(c.Scan, false, 20);
+    EXPECT_EQ(c.Lines, rig.frameAt(30)) << std::hex << c.Scan;
+  }
+  // A key no table and no layout knows posts the fallback code, and repeats
+  // as key-down events.
+  CKeyRig rig;
+  const DWORD unknown = 0x84;
+  ASSERT_EQ(0u, MapVirtualKeyExA(unknown, 1, GetKeyboardLayout(0)));
+  rig.key(unknown, true, 1000);
+  EXPECT_EQ(TLines({"down 232 b0 first0", "down 232 b0 first1"}), rig.frameAt(1501));
+  rig.key(unknown, false, 1650);
+  EXPECT_EQ(TLines({"down 232 b0 first1", "up 232 b0"}), rig.frameAt(1700));
 }
 
 TEST(DIKeyboard, TheRepeatRateComesFromTheSystemSettings) {

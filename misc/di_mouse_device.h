@@ -9,14 +9,25 @@
 // of the poll.  Double clicks come from the DirectInput time stamps of two
 // releases of one button closer than the double-click delay (300 ms).
 //
-// After the device is acquired again (focus regained), the next X and Y
-// samples only set the reference values, as the first ones do: the platform
-// may restart its absolute axes on acquisition.  The cursor saturates at the
-// limits of its 32-bit fixed-point range rather than wrapping.  Reads deliver
-// nothing while the window is disabled or hidden.  Windows only
-// (di_mouse_device_win32.cpp).
+// The motion of an absolute axis is the 32-bit wrapping difference of two
+// samples, so an axis passing 2^31 moves on as it did.  The first X and Y
+// samples only set the reference values, in raw mode too (selecting it keeps
+// the references as they are).  Every successful read delivers its items.
+// When a read overflowed (input was lost; a warning is written, once per run
+// of overflowing reads) and after every new acquisition (focus regained),
+// the mouse resynchronises from the device state (DIMOUSESTATE2) in the
+// place of the lost input: the gathered motion is sent, a button-up for
+// every button it held that is now up (no double click), buttons now held
+// taken as held without an event, and the wheel's reference rebased.  After
+// an overflow the X and Y references are rebased too (the motion lost is not
+// replayed); after an acquisition the next X and Y samples are references
+// again, as the first ones are: the platform may restart its absolute axes
+// on acquisition.  The cursor saturates at the limits of its 32-bit
+// fixed-point range rather than wrapping.  Reads deliver nothing while the
+// window is disabled or hidden.  Windows only (di_mouse_device_win32.cpp).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "misc/input_device.h"
 
@@ -74,6 +85,14 @@ class CDIMouse : public IMouseDevice {
   int32_t _DeltaX, _DeltaY;
   float _XFactor, _YFactor;
   CDIEventEmitter* _DIEventEmitter;
+  // Device states read for the resynchronisations of the current poll:
+  // X, Y, Z and the first three buttons.
+  struct CResyncState {
+    int32_t X, Y, Z;
+    bool Buttons[MaxNumMouseButtons];
+  };
+  std::vector<CResyncState> _ResyncStates;
+  bool _Overflowing;  // the last read overflowed
 
  private:
   explicit CDIMouse(CDIEventEmitter* diEventEmitter);
@@ -82,6 +101,10 @@ class CDIMouse : public IMouseDevice {
   void eventPosition(float& x, float& y) const;
   TButtonFlags getButtonFlags() const;
   void convertButton(int32_t button, bool pressed, uint32_t time, CEventServer& destination);
+  TButtonFlags modifierFlags() const;
+  // Reads the device state into _ResyncStates; false if it cannot be read.
+  bool readResyncState(uint32_t& index);
+  void resynchronise(const CResyncState& state, bool acquired, CEventServer& destination);
 };
 
 }  // namespace QXMISC

@@ -5,6 +5,7 @@
 
 #include "misc/di_buffer.h"
 #include "misc/di_event_emitter.h"
+#include "misc/di_platform.h"
 
 namespace QXMISC {
 
@@ -21,6 +22,11 @@ int64_t fixedStep(int32_t delta, float speed) {
   return static_cast<int64_t>(step);
 }
 
+// a - b on the 32-bit circle: an absolute axis passing 2^31 keeps moving.
+int32_t wrappingDifference(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 const TButtonFlags ButtonFlag[3] = {LeftButton, RightButton, MiddleButton};
 
 }  // namespace
@@ -29,7 +35,7 @@ CDIMouse::CDIMouse(CDIEventEmitter* diEventEmitter)
     : _Mouse(nullptr), _MessageMode(RawMode), _XPos(0), _YPos(0), _XRaw(0), _YRaw(0), _FirstX(true), _FirstY(true),
       _Speed(1.0f), _Frame(0, 0, 640, 480), _LastClickTime(0), _LastClickButton(-1), _DoubleClickDelay(300),
       _MouseBufferSize(0), _hWnd(nullptr), _PrevX(0), _PrevY(0), _PrevZ(0), _DeltaX(0), _DeltaY(0), _XFactor(1.0f),
-      _YFactor(1.0f), _DIEventEmitter(diEventEmitter) {
+      _YFactor(1.0f), _DIEventEmitter(diEventEmitter), _Overflowing(false) {
   for (TAxisMode& m : _AxisMode) m = FreeAxis;
   for (bool& b : _ButtonDown) b = false;
 }
@@ -71,36 +77,85 @@ void CDIMouse::readBuffer(CInputDeviceServer* server) {
   std::vector<DIDEVICEOBJECTDATA> items;
   DWORD count = 0;
   HRESULT r = readDeviceBuffer(_Mouse, _MouseBufferSize, items, count);
+  bool acquired = false;
+  uint32_t acquiredState = 0;
   if (r == DIERR_NOTACQUIRED || r == DIERR_INPUTLOST) {
     // A new acquisition may restart the absolute axes: their next samples
-    // are references again, not motion.
-    if (SUCCEEDED(_Mouse->Acquire())) _FirstX = _FirstY = true;
+    // are references again, not motion.  Buttons released elsewhere
+    // meanwhile: the state right after the acquisition.
+    if (SUCCEEDED(_Mouse->Acquire())) {
+      _FirstX = _FirstY = true;
+      acquired = readResyncState(acquiredState);
+    }
     r = readDeviceBuffer(_Mouse, _MouseBufferSize, items, count);
   }
-  if (r != DI_OK) return;
+  // DI_BUFFEROVERFLOW is a success: its items are valid, later ones were lost.
+  if (FAILED(r)) count = 0;
   HWND wnd = static_cast<HWND>(_hWnd);
   if (!IsWindowEnabled(wnd) || !IsWindowVisible(wnd)) return;
+  const uint32_t now = directInputPlatform().milliseconds();
+  if (acquired) addResyncEvent(this, timeBeforeItems(items, count, now), acquiredState, ResyncAfterAcquire, server);
+  if (FAILED(r)) return;
   addRawEvents(this, items, count, server);
+  warnOverflow("CDIMouse", r == DI_BUFFEROVERFLOW, _Overflowing);
+  uint32_t overflowState = 0;
+  if (r == DI_BUFFEROVERFLOW && readResyncState(overflowState))
+    addResyncEvent(this, timeAfterItems(items, count, now), overflowState, ResyncAfterOverflow, server);
+}
+
+bool CDIMouse::readResyncState(uint32_t& index) {
+  DIMOUSESTATE2 state;
+  if (FAILED(_Mouse->GetDeviceState(sizeof(state), &state))) return false;
+  CResyncState s = {static_cast<int32_t>(state.lX), static_cast<int32_t>(state.lY), static_cast<int32_t>(state.lZ),
+                    {false, false, false}};
+  for (int b = 0; b < MaxNumMouseButtons; ++b) s.Buttons[b] = (state.rgbButtons[b] & 0x80) != 0;
+  index = static_cast<uint32_t>(_ResyncStates.size());
+  _ResyncStates.push_back(s);
+  return true;
+}
+
+void CDIMouse::resynchronise(const CResyncState& state, bool acquired, CEventServer& destination) {
+  flushMotion(destination);
+  for (int32_t b = 0; b < MaxNumMouseButtons; ++b) {
+    if (_ButtonDown[b] && !state.Buttons[b]) {
+      float x, y;
+      eventPosition(x, y);
+      destination.queueEvent(new CMouseUpEvent(x, y, ButtonFlag[b] | modifierFlags(), _DIEventEmitter));
+    }
+    _ButtonDown[b] = state.Buttons[b];
+  }
+  _LastClickButton = -1;  // a click cut by lost input pairs with nothing
+  if (!acquired) {
+    _PrevX = state.X;
+    _PrevY = state.Y;
+    _FirstX = _FirstY = false;
+  }
+  _PrevZ = state.Z;
 }
 
 void CDIMouse::convertEvent(IInputDeviceEvent* event, CEventServer* destination) {
   const CDIEvent* e = dynamic_cast<const CDIEvent*>(event);
   if (!e || !destination) return;
+  if (isResyncEvent(*e)) {
+    if (e->Datas.Data < _ResyncStates.size())
+      resynchronise(_ResyncStates[e->Datas.Data], e->Datas.AppData == ResyncAfterAcquire, *destination);
+    return;
+  }
   const int32_t value = static_cast<int32_t>(e->Datas.Data);
   switch (e->Datas.Offset) {
     case DIMOFS_X:
       if (_FirstX) _FirstX = false;
-      else _DeltaX = saturate(static_cast<int64_t>(_DeltaX) + value - _PrevX);
+      else _DeltaX = saturate(static_cast<int64_t>(_DeltaX) + wrappingDifference(value, _PrevX));
       _PrevX = value;
       break;
     case DIMOFS_Y:
       if (_FirstY) _FirstY = false;
-      else _DeltaY = saturate(static_cast<int64_t>(_DeltaY) + _PrevY - value);
+      else _DeltaY = saturate(static_cast<int64_t>(_DeltaY) + wrappingDifference(_PrevY, value));
       _PrevY = value;
       break;
     case DIMOFS_Z: {
       flushMotion(*destination);
-      const int64_t d = static_cast<int64_t>(value) - _PrevZ;
+      const int32_t d = wrappingDifference(value, _PrevZ);
       _PrevZ = value;
       float x, y;
       eventPosition(x, y);
@@ -122,9 +177,7 @@ void CDIMouse::convertEvent(IInputDeviceEvent* event, CEventServer* destination)
 void CDIMouse::convertButton(int32_t button, bool pressed, uint32_t time, CEventServer& destination) {
   float x, y;
   eventPosition(x, y);
-  const TButtonFlags modifiers = _DIEventEmitter ? _DIEventEmitter->buildButtonsFlags() & (CtrlKey | ShiftKey | AltKey)
-                                                 : NoButton;
-  const TButtonFlags flags = ButtonFlag[button] | modifiers;
+  const TButtonFlags flags = ButtonFlag[button] | modifierFlags();
   if (pressed) {
     destination.queueEvent(new CMouseDownEvent(x, y, flags, _DIEventEmitter));
   } else {
@@ -142,8 +195,10 @@ void CDIMouse::convertButton(int32_t button, bool pressed, uint32_t time, CEvent
   _ButtonDown[button] = pressed;
 }
 
-void CDIMouse::flushUntil(CEventServer* destination, IInputDeviceEvent* /*next*/) {
+void CDIMouse::flushUntil(CEventServer* destination, IInputDeviceEvent* next) {
   if (destination) flushMotion(*destination);
+  // The end of the poll: its resynchronisations are done.
+  if (!next) _ResyncStates.clear();
 }
 
 void CDIMouse::flushMotion(CEventServer& destination) {
@@ -178,8 +233,12 @@ void CDIMouse::eventPosition(float& x, float& y) const {
   y = static_cast<float>(static_cast<int16_t>(static_cast<uint32_t>(_YPos) >> 16)) * _YFactor;
 }
 
+TButtonFlags CDIMouse::modifierFlags() const {
+  return _DIEventEmitter ? _DIEventEmitter->buildButtonsFlags() & (CtrlKey | ShiftKey | AltKey) : NoButton;
+}
+
 TButtonFlags CDIMouse::getButtonFlags() const {
-  TButtonFlags f = _DIEventEmitter ? _DIEventEmitter->buildButtonsFlags() & (CtrlKey | ShiftKey | AltKey) : NoButton;
+  TButtonFlags f = modifierFlags();
   for (int i = 0; i < MaxNumMouseButtons; ++i)
     if (_ButtonDown[i]) f = f | ButtonFlag[i];
   return f;
@@ -189,8 +248,9 @@ void CDIMouse::setMessageMode(TMessageMode newMode) {
   const int32_t mode = newMode;
   qxAssert(mode < AxisModeLast);
   if (newMode != NormalMode && newMode != RawMode) return;
+  // The references stay as they are: a first sample not yet taken must not
+  // report the axes' absolute origin as motion.
   _MessageMode = newMode;
-  if (newMode == RawMode) _FirstX = _FirstY = false;
 }
 
 void CDIMouse::setAxisMode(TAxis axis, TAxisMode axisMode) {

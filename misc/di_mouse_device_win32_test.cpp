@@ -149,16 +149,84 @@ TEST(DIMouse, AHiddenWindowGetsNothingAndTheBufferedDataIsLost) {
   EXPECT_EQ(0, rig.Mouse->_XPos);
 }
 
-TEST(DIMouse, ALostDeviceIsAcquiredAgainAndOverflowingReadsDeliverNothing) {
+TEST(DIMouse, ALostDeviceIsAcquiredAgainAndResynchronised) {
   CMouseRig rig;
+  rig.button(0, true, 5);
+  rig.fakeMouse().feed(DIMOFS_Z, 360, 6);
+  rig.frame();
+  // Away: the button is let go and the wheel turned where the mouse is not
+  // acquired; what happened there is not buffered.
   rig.fakeMouse().Acquired = false;
+  rig.fakeMouse().mouseState().rgbButtons[0] = 0;
+  rig.fakeMouse().mouseState().lZ = 600;
   rig.fakeMouse().feed(DIMOFS_X, 1, 10);  // the axis restarted: a reference only
-  EXPECT_TRUE(rig.frame().empty());
-  rig.fakeMouse().feed(DIMOFS_X, 2, 11);
+  rig.fakeMouse().feed(DIMOFS_Z, 480, 11);
+  EXPECT_EQ(TLines({"mup 0.000 0.000 b1", "wheel 0.000 0.000 b0 fwd0"}), rig.frame());
+  EXPECT_FALSE(rig.Mouse->isButtonPushed(0));
+  rig.fakeMouse().feed(DIMOFS_X, 2, 12);
   EXPECT_EQ(TLines({"move 1.000 0.000 b0"}), rig.frame());
-  rig.fakeMouse().DataResult = DI_BUFFEROVERFLOW;
-  rig.fakeMouse().feed(DIMOFS_X, 3, 12);
+}
+
+TEST(DIMouse, AnOverflowingReadDeliversItsItemsThenResynchronises) {
+  CMouseRig rig;
+  rig.button(1, true, 5);
+  rig.frame();
+  ASSERT_TRUE(rig.Mouse->isButtonPushed(1));
+  // More than the buffer holds: the release and the last moves are lost.
+  const DWORD size = rig.fakeMouse().BufferSize;
+  ASSERT_EQ(64u, size);
+  for (DWORD i = 1; i <= size + 10; ++i) rig.fakeMouse().feed(DIMOFS_X, 1000 + i, 10 + i);
+  rig.button(1, false, 100);
+  rig.button(0, true, 101);  // held now, its press lost: taken as held, no event
+  const TLines lines = rig.frame();
+  EXPECT_EQ(TLines({"move 64.000 0.000 b4", "mup 64.000 0.000 b4"}), lines);
+  EXPECT_TRUE(rig.Mouse->isButtonPushed(0));
+  // The references follow the device: the next move counts from 1074.
+  rig.fakeMouse().feed(DIMOFS_X, 1076, 200);
+  EXPECT_EQ(TLines({"move 66.000 0.000 b1"}), rig.frame());
+  // Every poll overflowing still moves the cursor.
+  for (int frame = 0; frame < 3; ++frame) {
+    for (DWORD i = 1; i <= size + 1; ++i) rig.fakeMouse().feed(DIMOFS_Y, 1000 + frame * 100 + i, 300);
+    EXPECT_EQ(1u, rig.frame().size()) << frame;
+  }
+}
+
+TEST(DIMouse, AbsoluteAxesWrapAt32Bits) {
+  const struct {
+    uint32_t From, To;
+    const char* Move;
+  } cases[] = {
+      {0x7FFFFFF0u, 0x80000010u, "raw 32 0"},   // past 2^31
+      {0x80000010u, 0x7FFFFFF0u, "raw -32 0"},  // back again
+      {0xFFFFFFF0u, 0x00000010u, "raw 32 0"},   // past 2^32
+  };
+  for (const auto& c : cases) {
+    CDIRig rig;
+    rig.mouse();
+    rig.fakeMouse().feed(DIMOFS_X, c.From, 1);
+    rig.fakeMouse().feed(DIMOFS_Y, 0, 1);
+    rig.frame();
+    rig.fakeMouse().feed(DIMOFS_X, c.To, 2);
+    EXPECT_EQ(TLines({c.Move}), rig.frame()) << std::hex << c.From << " to " << c.To;
+  }
+  // The wheel's direction too.
+  CMouseRig rig;
+  rig.fakeMouse().feed(DIMOFS_Z, 0x7FFFFF88u, 1);
+  rig.frame();
+  rig.fakeMouse().feed(DIMOFS_Z, 0x80000000u, 2);
+  EXPECT_EQ(TLines({"wheel 0.000 0.000 b0 fwd1"}), rig.frame());
+}
+
+TEST(DIMouse, SelectingRawModeKeepsTheFirstSamplesAsReferences) {
+  CDIRig rig;
+  CDIMouse& m = rig.mouse();
+  m.setMessageMode(IMouseDevice::RawMode);
+  rig.fakeMouse().feed(DIMOFS_X, 641, 1);  // DirectInput's absolute origin
+  rig.fakeMouse().feed(DIMOFS_Y, static_cast<DWORD>(-513), 1);
   EXPECT_TRUE(rig.frame().empty());
+  rig.fakeMouse().feed(DIMOFS_X, 643, 2);
+  rig.fakeMouse().feed(DIMOFS_Y, static_cast<DWORD>(-514), 2);
+  EXPECT_EQ(TLines({"raw 2 1"}), rig.frame());
 }
 
 TEST(DIMouse, MisuseIsRefused) {

@@ -1,6 +1,10 @@
 // Real input through Wine's DirectInput: SendInput with scan codes into a
 // foreground window, read by the DirectInput mouse and keyboard and turned
-// into engine events.  Each step waits for the events it causes (time is
+// into engine events: cursor, buttons, wheel, double clicks, keys,
+// characters and repetition, and input that must never stick (a tap among
+// the moves of one frame, more input than the buffers hold, keys and buttons
+// let go in another window, raw mode's first motion), judged from the
+// engine's events alone.  Each step waits for the events it causes (time is
 // judged from DirectInput's own time stamps, never from how long a step
 // took), so a loaded machine only makes the test slower.  The keyboard's
 // repetition rate comes from the registry values this test sets before
@@ -11,7 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "misc/di_event_emitter.h"
@@ -121,6 +127,241 @@ bool lastPosition(const TLines& lines, const char* kind, float& x, float& y) {
     if (std::sscanf(it->c_str(), "%15s %f %f b%u", k, &x, &y, &b) == 4 && std::string(k) == kind) return true;
   }
   return false;
+}
+
+// What the engine's events say about the keys and buttons, checked as a
+// game would rely on them: the last event of every key and button says
+// released, no repetition comes while nothing is held, and the modifier and
+// button flags of every event are those of the keys and buttons held then.
+// Answers one line per fault found (none: all is well).
+TLines heldInputFaults(const TLines& lines) {
+  TLines faults;
+  std::map<unsigned, bool> keys;     // key code -> held, from its last event
+  bool buttons[3] = {false, false, false};  // left, right, middle
+  const unsigned buttonFlag[3] = {1, 4, 2};
+  auto modifiers = [&]() {
+    auto held = [&](unsigned a, unsigned b) { return keys[a] || keys[b]; };
+    return (held(VK_LCONTROL, VK_RCONTROL) ? 8u : 0u) | (held(VK_LSHIFT, VK_RSHIFT) ? 16u : 0u) |
+           (held(VK_LMENU, VK_RMENU) ? 32u : 0u);
+  };
+  auto anyKeyHeld = [&]() {
+    for (const auto& k : keys)
+      if (k.second) return true;
+    return false;
+  };
+  bool afterPress = false;  // the line before was a press (its characters follow)
+  for (const std::string& l : lines) {
+    char kind[16] = {0};
+    unsigned code = 0, flags = 0;
+    int first = 0;
+    float x = 0, y = 0;
+    std::sscanf(l.c_str(), "%15s", kind);
+    const std::string k = kind;
+    bool press = false;
+    if (k == "down" && std::sscanf(l.c_str(), "down %u b%u first%d", &code, &flags, &first) == 3) {
+      if (first && !keys[code]) faults.push_back("repetition of a released key: " + l);
+      keys[code] = true;
+      press = !first;
+      if ((flags & 0x38) != modifiers()) faults.push_back("modifiers not those held: " + l);
+    } else if (k == "up" && std::sscanf(l.c_str(), "up %u b%u", &code, &flags) == 2) {
+      keys[code] = false;
+      if ((flags & 0x38) != modifiers()) faults.push_back("modifiers not those held: " + l);
+    } else if (k == "char" && std::sscanf(l.c_str(), "char %u b%u", &code, &flags) == 2) {
+      if (!afterPress && !anyKeyHeld()) faults.push_back("repetition while no key is held: " + l);
+      press = afterPress;
+    } else if ((k == "mdown" || k == "mup") && std::sscanf(l.c_str() + k.size(), " %f %f b%u", &x, &y, &flags) == 3) {
+      for (int b = 0; b < 3; ++b)
+        if (flags & buttonFlag[b]) buttons[b] = k == "mdown";
+      if ((flags & 0x38) != modifiers()) faults.push_back("modifiers not those held: " + l);
+    } else if ((k == "move" || k == "wheel") && std::sscanf(l.c_str() + k.size(), " %f %f b%u", &x, &y, &flags) == 3) {
+      unsigned held = modifiers();
+      for (int b = 0; b < 3; ++b)
+        if (buttons[b]) held |= buttonFlag[b];
+      if ((flags & 0x3F) != held) faults.push_back("buttons or modifiers not those held: " + l);
+    }
+    afterPress = press;
+  }
+  for (const auto& key : keys)
+    if (key.second) faults.push_back("key " + std::to_string(key.first) + " left held");
+  for (int b = 0; b < 3; ++b)
+    if (buttons[b]) faults.push_back("button " + std::to_string(b) + " left held");
+  return faults;
+}
+
+// A rig with both devices, the mouse in normal mode (its events carry the
+// held buttons), in front with its first mouse samples taken as references.
+struct CBothRig : CRealRig {
+  CDIMouse* Mouse;
+  CDIKeyboard* Keyboard;
+  TLines Seen;  // every line of every frame
+  CBothRig() : Mouse(static_cast<CDIMouse*>(DI->getMouse())), Keyboard(static_cast<CDIKeyboard*>(DI->getKeyboard())) {
+    Mouse->setMessageMode(IMouseDevice::NormalMode);
+    Mouse->setFactors(0.01f, 0.01f);
+    Mouse->setPosition(50, 50);
+    ready = bringToFront(Wnd.Handle);
+    sendMouse(1, 1);
+    until([&](const TLines&) { return !Mouse->_FirstX && !Mouse->_FirstY; });
+    frame();
+  }
+  bool ready = false;
+  // Frames until `prefix` was seen `times` times since this call; the lines
+  // are kept in Seen.
+  void see(const std::string& prefix, size_t times = 1) {
+    for (const std::string& l : untilSeen(prefix, times)) Seen.push_back(l);
+  }
+  // Frames until each of `prefixes` was seen since this call.
+  void seeAll(const TLines& prefixes) {
+    for (const std::string& l : until([&](const TLines& lines) {
+           for (const std::string& p : prefixes)
+             if (count(lines, p) == 0) return false;
+           return true;
+         }))
+      Seen.push_back(l);
+  }
+  // Frames until the clock passed `ms` after `since` (so that a stuck key
+  // would have repeated), then a tap of M, seen: every key item sent before
+  // it has been read by then, and the repetitions due before it are queued
+  // before it.
+  void endWithMarker(DWORD since, DWORD ms = RepeatDelay + 3 * RepeatPeriod) {
+    for (const std::string& l : until([&](const TLines&) { return GetTickCount() - since > ms; })) Seen.push_back(l);
+    sendKey('M', false);
+    sendKey('M', true);
+    see("up 77");
+    // And a small move, seen: every mouse item sent before it has been read.
+    // After a new acquisition the first X sample is a reference again.
+    sendMouse(1, 0);
+    until([&](const TLines&) { return !Mouse->_FirstX; });
+    sendMouse(1, 0);
+    see("move");
+  }
+};
+
+TEST(RealInput, ATapBetweenMouseMovesOfOneFrameIsReleased) {
+  CNoMouseAcceleration noAcceleration;
+  CBothRig rig;
+  ASSERT_TRUE(rig.ready);
+  // A key's down and up sent back to back share a time stamp; the moves
+  // around them fill the frame.
+  const unsigned taps = 30;
+  for (unsigned attempt = 0; attempt < taps; ++attempt) {
+    for (int i = 0; i < 12; ++i) sendMouse(i % 2 ? 1 : -1, 1);
+    sendKey('A', false);
+    sendKey('A', true);
+    for (int i = 0; i < 12; ++i) sendMouse(i % 2 ? 1 : -1, -1);
+    // The frame once the tap was read.
+    for (const std::string& l : rig.untilSeen("up 65")) rig.Seen.push_back(l);
+  }
+  rig.endWithMarker(GetTickCount());
+  EXPECT_EQ(TLines(), heldInputFaults(rig.Seen));
+  EXPECT_EQ(taps, CRealRig::count(rig.Seen, "up 65"));
+}
+
+TEST(RealInput, AHeldKeyReleasedAfterMoreTapsThanTheBufferHoldsIsReleased) {
+  CBothRig rig;
+  ASSERT_TRUE(rig.ready);
+  sendKey('B', false);
+  rig.see("down 66");
+  // 40 items and the release in one frame: more than the 16 the buffer holds.
+  for (int i = 0; i < 20; ++i) {
+    sendKey('A', false);
+    sendKey('A', true);
+  }
+  sendKey('B', true);
+  const DWORD sent = GetTickCount();
+  Sleep(20);
+  for (const std::string& l : rig.frame()) rig.Seen.push_back(l);
+  rig.endWithMarker(sent);
+  EXPECT_EQ(TLines(), heldInputFaults(rig.Seen));
+}
+
+TEST(RealInput, ShiftReleasedAfterMoreTapsThanTheBufferHoldsIsReleased) {
+  CBothRig rig;
+  ASSERT_TRUE(rig.ready);
+  sendKey(VK_LSHIFT, false);
+  rig.see("down 160");
+  for (int i = 0; i < 20; ++i) {
+    sendKey('A', false);
+    sendKey('A', true);
+  }
+  sendKey(VK_LSHIFT, true);
+  const DWORD sent = GetTickCount();
+  Sleep(20);
+  for (const std::string& l : rig.frame()) rig.Seen.push_back(l);
+  // A key of a later frame carries no Shift.
+  sendKey('K', false);
+  sendKey('K', true);
+  rig.see("up 75");
+  rig.endWithMarker(sent);
+  EXPECT_EQ(TLines(), heldInputFaults(rig.Seen));
+  EXPECT_EQ(0u, CRealRig::count(rig.Seen, "down 75 b16"));
+}
+
+TEST(RealInput, AButtonReleasedAfterMoreMovesThanTheBufferHoldsIsReleased) {
+  CNoMouseAcceleration noAcceleration;
+  CBothRig rig;
+  ASSERT_TRUE(rig.ready);
+  sendMouse(0, 0, MOUSEEVENTF_LEFTDOWN);
+  rig.see("mdown");
+  // 200 axis items and the release in one frame: more than the 64 the buffer holds.
+  for (int i = 0; i < 100; ++i) sendMouse(i % 2 ? 1 : -1, i % 2 ? 1 : -1);
+  sendMouse(0, 0, MOUSEEVENTF_LEFTUP);
+  const DWORD sent = GetTickCount();
+  Sleep(20);
+  TLines burst = rig.frame();
+  for (const std::string& l : burst) rig.Seen.push_back(l);
+  rig.endWithMarker(sent, 0);
+  EXPECT_EQ(TLines(), heldInputFaults(rig.Seen));
+  EXPECT_LT(0u, CRealRig::count(burst, "move")) << "the read that overflowed delivers its moves";
+}
+
+TEST(RealInput, AKeyAndAButtonReleasedInAnotherWindowAreReleased) {
+  CTestWindow other(200, 150);
+  CBothRig rig;
+  ASSERT_TRUE(rig.ready);
+  sendKey('F', false);
+  sendMouse(0, 0, MOUSEEVENTF_LEFTDOWN);
+  rig.seeAll({"down 70", "mdown"});
+  // The focus moves away; both are let go there; the focus comes back.
+  ASSERT_TRUE(bringToFront(other.Handle));
+  for (int i = 0; i < 3; ++i) rig.frame();
+  sendKey('F', true);
+  sendMouse(0, 0, MOUSEEVENTF_LEFTUP);
+  Sleep(20);
+  for (int i = 0; i < 3; ++i)
+    for (const std::string& l : rig.frame()) rig.Seen.push_back(l);
+  const DWORD away = GetTickCount();
+  ASSERT_TRUE(bringToFront(rig.Wnd.Handle));
+  rig.endWithMarker(away);
+  EXPECT_EQ(TLines(), heldInputFaults(rig.Seen));
+}
+
+TEST(RealInput, RawModeStartsFromTheReferencesNotTheOrigin) {
+  CNoMouseAcceleration noAcceleration;
+  CRealRig rig;
+  // In front first: the mouse is acquired at its creation, so no later
+  // acquisition takes its first samples as references again.
+  ASSERT_TRUE(bringToFront(rig.Wnd.Handle));
+  // Wine's absolute axes read the cursor's screen position: away from the
+  // origin, a first sample taken as motion is plain to see.
+  ASSERT_TRUE(SetCursorPos(640, 512));
+  CDIMouse& mouse = *static_cast<CDIMouse*>(rig.DI->getMouse());
+  mouse.setMessageMode(IMouseDevice::RawMode);
+  // The first samples are the references.
+  sendMouse(1, 1);
+  rig.until([&](const TLines&) { return !mouse._FirstX && !mouse._FirstY; });
+  // Every raw event is a sum of the small moves sent, never an absolute position.
+  TLines raw;
+  for (int i = 0; i < 4; ++i) {
+    sendMouse(2, -1);
+    for (const std::string& l : rig.untilSeen("raw")) raw.push_back(l);
+  }
+  ASSERT_FALSE(raw.empty());
+  for (const std::string& l : raw) {
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(l.c_str(), "raw %d %d", &x, &y)) << l;
+    EXPECT_LE(std::abs(x), 8) << l;
+    EXPECT_LE(std::abs(y), 4) << l;
+  }
 }
 
 TEST(RealInput, MouseMovesDriveAClampedNormalisedCursor) {

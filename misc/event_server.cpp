@@ -22,6 +22,20 @@ void CEventServer::processEvents() {
   }
 }
 
+size_t CEventServer::dropEvents(const std::function<bool(const CEvent&)>& match) {
+  size_t dropped = 0;
+  for (auto it = _EventQueue.begin(); it != _EventQueue.end();) {
+    if (match(**it)) {
+      delete *it;
+      it = _EventQueue.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
 void CEventServer::callListeners(const CEvent& event) {
   auto range = _Callbacks.equal_range(event.ClassId);
   for (auto it = range.first; it != range.second; ++it) (*it->second)(event);

@@ -10,6 +10,7 @@
 // CDIEventServer) override dispatchEvent to hand each event on to another
 // server after their own callbacks.
 #pragma once
+#include <functional>
 #include <list>
 #include <map>
 
@@ -39,6 +40,10 @@ class CEventServer {
   void removeEmitter(IEventEmitter* emitter);
 
   size_t queuedCount() const { return _EventQueue.size(); }
+  // Deletes and unlinks every queued event for which `match` answers true
+  // (the others keep their order); answers how many went.  Safe from a
+  // callback: the event being dispatched is no longer queued.
+  size_t dropEvents(const std::function<bool(const CEvent&)>& match);
 
  protected:
   // Calls only this server's own callbacks.

@@ -9,7 +9,7 @@ namespace QXMISC {
 
 bool CDIEvent::isEarlierThan(const IInputDeviceEvent& other) const {
   const CDIEvent* o = dynamic_cast<const CDIEvent*>(&other);
-  return o && Datas.TimeStamp < o->Datas.TimeStamp;
+  return o && static_cast<int32_t>(Datas.TimeStamp - o->Datas.TimeStamp) < 0;
 }
 
 CInputDeviceServer::~CInputDeviceServer() {
@@ -41,8 +41,9 @@ void CInputDeviceServer::poll(CEventServer* destination) {
     d->beginPoll(destination);
     d->readBuffer(this);
   }
-  std::sort(_Events.begin(), _Events.end(),
-            [](const IInputDeviceEvent* a, const IInputDeviceEvent* b) { return a->isEarlierThan(*b); });
+  // Stable: events stamped alike keep their read order.
+  std::stable_sort(_Events.begin(), _Events.end(),
+                   [](const IInputDeviceEvent* a, const IInputDeviceEvent* b) { return a->isEarlierThan(*b); });
   IInputDevice* previous = nullptr;
   for (auto eventIt = _Events.begin(); eventIt != _Events.end(); ++eventIt) {
     IInputDevice* device = (*eventIt)->Emitter;

@@ -9,10 +9,12 @@
 //   CInputDeviceServer  the devices (not owned) and the raw events of one poll.
 //
 // poll: every device's beginPoll then readBuffer, in the order the devices
-// were added; the raw events sorted by time (not stable: equal times come in
-// any order); each event converted by its device, the previous device first
-// brought up to the event's time (flushUntil) whenever the device changes;
-// finally every device flushed up to now.  Platform-free.
+// were added; the raw events sorted by time, equal times keeping the order
+// they were read in (so each device's own order holds: a key's press and
+// release stamped alike stay press first); each event converted by its
+// device, the previous device first brought up to the event's time
+// (flushUntil) whenever the device changes; finally every device flushed up
+// to now.  Platform-free.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +63,11 @@ class CDIEvent : public IInputDeviceEvent {
  public:
   CDIEvent(IInputDevice* emitter, const CDIObjectData& datas) : IInputDeviceEvent(emitter), Datas(datas) {}
   CDIObjectData Datas;
-  // Time stamps compared as unsigned 32-bit values; a raw event of another
-  // kind is never earlier.
+  // Time stamps compared by their 32-bit wrapping distance (the signed
+  // difference), so that the frame that straddles the clock's wrap keeps its
+  // order; this holds for events less than 2^31 ms (24.8 days) apart, which
+  // one frame's reads always are.  A raw event of another kind is never
+  // earlier.
   bool isEarlierThan(const IInputDeviceEvent& other) const override;
 };
 

@@ -24,8 +24,10 @@ struct CLogDevice : IInputDevice {
   bool setEventBufferSize(uint32_t) override { return true; }
   uint32_t getEventBufferSize() const override { return 0; }
   void beginPoll(CEventServer*) override { Log.push_back(Name + ".begin"); }
+  // Items numbered in read order (the offset).
   void readBuffer(CInputDeviceServer* server) override {
-    for (uint32_t t : Pending) server->addEvent(new CDIEvent(this, CDIObjectData{0, 0, t, 0, 0}));
+    for (uint32_t i = 0; i < Pending.size(); ++i)
+      server->addEvent(new CDIEvent(this, CDIObjectData{i, 0, Pending[i], 0, 0}));
     Pending.clear();
   }
   void convertEvent(IInputDeviceEvent* e, CEventServer*) override {
@@ -65,6 +67,47 @@ TEST(InputDeviceServer, MergesDevicesInTimeOrderFlushingTheOneBeforeEachChange) 
   server.poll(&destination);
   EXPECT_EQ(std::vector<std::string>({"mouse.begin", "keyboard.begin", "mouse.flush:now", "keyboard.flush:now"}),
             log);
+}
+
+// A device that logs its conversions only, as "<name><number>".
+struct CNumberedDevice : CLogDevice {
+  using CLogDevice::CLogDevice;
+  void beginPoll(CEventServer*) override {}
+  void convertEvent(IInputDeviceEvent* e, CEventServer*) override {
+    Log.push_back(Name + std::to_string(static_cast<CDIEvent*>(e)->Datas.Offset));
+  }
+  void flushUntil(CEventServer*, IInputDeviceEvent*) override {}
+};
+
+TEST(InputDeviceServer, EqualTimesKeepTheReadOrderAndTheClocksWrapKeepsTime) {
+  const struct {
+    const char* Name;
+    std::vector<uint32_t> Mouse, Keyboard;
+    std::vector<std::string> Order;
+  } cases[] = {
+      // A key's press and release stamped alike among many moves of that time.
+      {"equal stamps", std::vector<uint32_t>(40, 100), {100, 100}, {}},
+      // The frame that straddles the 32-bit wrap.
+      {"wrap", {0xFFFFFFF0u, 0x10}, {0xFFFFFFF8u, 0x8}, {"m0", "k0", "k1", "m1"}},
+      {"wrap and ties", {0xFFFFFFFFu, 0, 0}, {0xFFFFFFFFu, 0}, {"m0", "k0", "m1", "m2", "k1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> log;
+    CNumberedDevice mouse("m", log), keyboard("k", log);
+    CInputDeviceServer server;
+    server.addDevice(&mouse);
+    server.addDevice(&keyboard);
+    mouse.Pending = c.Mouse;
+    keyboard.Pending = c.Keyboard;
+    std::vector<std::string> order = c.Order;
+    if (order.empty()) {  // all alike: the devices in turn, each in its read order
+      for (size_t i = 0; i < c.Mouse.size(); ++i) order.push_back("m" + std::to_string(i));
+      for (size_t i = 0; i < c.Keyboard.size(); ++i) order.push_back("k" + std::to_string(i));
+    }
+    CEventServer destination;
+    server.poll(&destination);
+    EXPECT_EQ(order, log) << c.Name;
+  }
 }
 
 TEST(InputDeviceServer, DeletesTheRawEventsOfEachPoll) {

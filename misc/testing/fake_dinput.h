@@ -2,6 +2,9 @@
 // (the system mouse and keyboard and any game controllers the test
 // describes) over plain memory.  The test feeds buffered items with their time
 // stamps, sets a controller's state, unplugs it or makes single calls fail.
+// The mouse and keyboard keep their device state as their items say, fed or
+// lost: items past the buffer size are lost and the next read answers
+// DI_BUFFEROVERFLOW, as DirectInput does.
 // Install it with CFakeDirectInputInstall: the devices' library seam
 // (misc/di_platform.h) then loads a stand-in library whose DirectInput8Create
 // hands out this object, and the keyboard's clock reads Now.
@@ -51,9 +54,29 @@ class CFakeDevice : public IDirectInputDevice8A {
   HWND Window = nullptr;
   int Polls = 0;
   bool Released = false;
+  bool WindowAliveAtRelease = false;  // the cooperative window still existed when released
   DWORD Sequence = 0;
+  enum TKind { Controller, SysMouse, SysKeyboard } Kind = Controller;
+  bool Overflowed = false;  // items were lost since the last read
+
+  // The mouse's (absolute axes) and the keyboard's device states.
+  DIMOUSESTATE2& mouseState() { return *reinterpret_cast<DIMOUSESTATE2*>(&State); }
+  BYTE* keyState() { return reinterpret_cast<BYTE*>(&State); }
 
   void feed(DWORD offset, DWORD data, DWORD time) {
+    if (Kind == SysKeyboard && offset < 256) keyState()[offset] = static_cast<BYTE>(data);
+    if (Kind == SysMouse) {
+      DIMOUSESTATE2& m = mouseState();
+      if (offset == DIMOFS_X) m.lX = static_cast<LONG>(data);
+      if (offset == DIMOFS_Y) m.lY = static_cast<LONG>(data);
+      if (offset == DIMOFS_Z) m.lZ = static_cast<LONG>(data);
+      if (offset >= DIMOFS_BUTTON0 && offset <= DIMOFS_BUTTON7)
+        m.rgbButtons[offset - DIMOFS_BUTTON0] = static_cast<BYTE>(data);
+    }
+    if (Kind != Controller && BufferSize > 0 && Items.size() >= BufferSize) {
+      Overflowed = true;
+      return;
+    }
     DIDEVICEOBJECTDATA d;
     std::memset(&d, 0, sizeof(d));
     d.dwOfs = offset;
@@ -67,6 +90,7 @@ class CFakeDevice : public IDirectInputDevice8A {
   STDMETHOD_(ULONG, AddRef)() override { return 1; }
   STDMETHOD_(ULONG, Release)() override {
     Released = true;
+    WindowAliveAtRelease = Window && IsWindow(Window);
     return 0;
   }
   STDMETHOD(GetCapabilities)(LPDIDEVCAPS) override { return E_NOTIMPL; }
@@ -126,6 +150,10 @@ class CFakeDevice : public IDirectInputDevice8A {
       Items.pop_front();
     }
     *inOut = n;
+    if (Overflowed && DataResult == DI_OK) {
+      Overflowed = false;
+      return DI_BUFFEROVERFLOW;
+    }
     return DataResult;
   }
   STDMETHOD(SetDataFormat)(LPCDIDATAFORMAT) override { return DI_OK; }
@@ -196,8 +224,14 @@ class CFakeDirectInput : public IDirectInput8A {
     Created.emplace_back(new CFakeDevice(desc));
     CFakeDevice* d = Created.back().get();
     d->CooperativeResult = CooperativeResult;
-    if (mouse) Mouse = d;
-    if (keyboard) Keyboard = d;
+    if (mouse) {
+      Mouse = d;
+      d->Kind = CFakeDevice::SysMouse;
+    }
+    if (keyboard) {
+      Keyboard = d;
+      d->Kind = CFakeDevice::SysKeyboard;
+    }
     *out = d;
     return DI_OK;
   }

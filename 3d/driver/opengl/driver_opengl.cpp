@@ -49,6 +49,7 @@ bool CDriverGL::release() {
 static const int32_t WindowUserData = -21;
 
 void CDriverGL::releaseDisplay() {
+  releaseDirectInputEmitter();
   gl().wglMakeCurrent(nullptr, nullptr);
   releaseSurface();
 }

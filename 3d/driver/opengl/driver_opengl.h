@@ -448,8 +448,9 @@ class CDriverGL : public IDriver {
   // _MaxLight from GL_MAX_LIGHTS (at most 8), every light flag off, then
   // OpenGL light 0 enabled.
   void initLights();
-  // Makes no context current, frees the context, the pixel buffer or the
-  // window and restores the screen mode: for release, and for what a failed
+  // Deletes the DirectInput emitter (its devices hold the window), makes no
+  // context current, frees the context, the pixel buffer or the window and
+  // restores the screen mode: for release, and for what a failed
   // or thrown setDisplay left.  A window the driver owns loses the driver's
   // address before it goes.  Any handle may be null: what does not exist is
   // skipped.
@@ -462,6 +463,9 @@ class CDriverGL : public IDriver {
   void addDirectInputEmitter();
   // The DirectInput poll of the frame's end, when that emitter exists.
   void pollInputDevices();
+  // Deletes the DirectInput emitter, and with it its devices: they hold the
+  // window for their cooperative level, so they go before it.
+  void releaseDirectInputEmitter();
 
  private:
 

@@ -6,6 +6,7 @@ namespace QX3D {
 
 void CDriverGL::addDirectInputEmitter() {}
 void CDriverGL::pollInputDevices() {}
+void CDriverGL::releaseDirectInputEmitter() {}
 IMouseDevice* CDriverGL::enableDirectMouse(bool /*enable*/) { return nullptr; }
 IKeyboardDevice* CDriverGL::enableDirectKeyboard(bool /*enable*/) { return nullptr; }
 IInputDeviceManager* CDriverGL::getInputDeviceManager() { return nullptr; }

@@ -1,8 +1,10 @@
 // The driver's DirectInput side: the emitter at index 1 of the aggregate, the
-// low-level mouse and keyboard switches, the input device manager accessor
-// and the poll at the end of every frame.  Device creation failures answer
-// null; a DirectInput that cannot be initialised leaves the driver with the
-// window emitter only, its text written to the info log.
+// low-level mouse and keyboard switches, the input device manager accessor,
+// the poll at the end of every frame, and the emitter's release before the
+// window goes (its devices hold the window for their cooperative level).
+// Device creation failures answer null; a DirectInput that cannot be
+// initialised leaves the driver with the window emitter only, its text
+// written to the info log.
 #include <windows.h>
 
 #include "3d/driver/opengl/driver_opengl.h"
@@ -29,6 +31,10 @@ void CDriverGL::addDirectInputEmitter() {
 
 void CDriverGL::pollInputDevices() {
   if (QXMISC::CDIEventEmitter* di = directInputEmitter(_EventSources)) di->poll(nullptr);
+}
+
+void CDriverGL::releaseDirectInputEmitter() {
+  if (QXMISC::CDIEventEmitter* di = directInputEmitter(_EventSources)) _EventSources.eraseEmitter(di);
 }
 
 // The switch of one low-level device: when `enable`, the device from `get`

@@ -1,6 +1,7 @@
 // The driver's DirectInput side on Wine's dinput8: the emitter at index 1,
 // the mouse and keyboard switches, the manager accessor and real keys
-// reaching the engine through the poll at the end of each frame.  Run as
+// reaching the engine through the poll at the end of each frame; on the
+// stand-in DirectInput, the order in which release lets go.  Run as
 // driver_opengl_without_dinput with the library hidden from Wine, the same
 // executable checks that the driver logs why, answers null and renders on.
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "3d/driver/opengl/driver_opengl.h"
 #include "3d/input_device.h"
@@ -15,6 +17,7 @@
 #include "misc/log.h"
 #include "misc/testing/capture_displayer.h"
 #include "misc/testing/event_capture.h"
+#include "misc/testing/fake_dinput.h"
 #include "misc/testing/real_input.h"
 #include "misc/win_event_emitter.h"
 
@@ -61,6 +64,31 @@ TEST(DirectInput, TheDriverHandsOutOneMouseAndOneKeyboard) {
   manager->listGameDevices(controllers);
   EXPECT_TRUE(controllers.empty());  // this machine has none
   EXPECT_EQ(nullptr, manager->openGameDevice("Joystick"));
+}
+
+// The devices hold the window for their cooperative level: on the stand-in
+// DirectInput, release (and the driver's destruction, which releases) lets
+// them go while the window still exists.
+TEST(DirectInputStandIn, TheDevicesGoBeforeTheWindow) {
+  for (bool destroy : {false, true}) {
+    QXMISCTEST::CFakeDirectInputInstall fake;
+    std::unique_ptr<CDriverGL> drv(new CDriverGL);
+    ASSERT_TRUE(drv->init());
+    ASSERT_TRUE(drv->setDisplay(nullptr, CDisplayMode(160, 120, 32, true, false)));
+    ASSERT_NE(nullptr, drv->enableDirectMouse(true));
+    ASSERT_NE(nullptr, drv->enableDirectKeyboard(true));
+    HWND wnd = static_cast<HWND>(drv->getWindowHandle());
+    QXMISCTEST::CFakeDevice* devices[] = {fake.last()->Mouse, fake.last()->Keyboard};
+    if (destroy) drv.reset();
+    else ASSERT_TRUE(drv->release());
+    EXPECT_FALSE(IsWindow(wnd)) << destroy;
+    for (QXMISCTEST::CFakeDevice* d : devices) {
+      EXPECT_EQ(wnd, d->Window) << destroy;
+      EXPECT_TRUE(d->Released) << destroy;
+      EXPECT_TRUE(d->WindowAliveAtRelease) << destroy;
+    }
+    EXPECT_TRUE(fake.last()->Released) << destroy;
+  }
 }
 
 TEST(DirectInput, RealKeysReachTheEngineThroughTheFramePoll) {
