@@ -1,6 +1,7 @@
 #include "3d/cube_map_builder.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "3d/texture_mem.h"
@@ -51,11 +52,17 @@ CVector3f cubeMapTexelDirection(uint32_t glFace, uint32_t x, uint32_t y, uint32_
 
 CTextureCube* generateCubeMapTexture(uint32_t size, ICubeMapFunctor& functor, bool luminanceOnly,
                                      const std::string& shareName) {
-  CTextureCube* cube = new CTextureCube;
   const uint32_t texelBytes = luminanceOnly ? 1 : 4;
-  const uint32_t bytes = size * size * texelBytes;
+  const uint64_t faceBytes = uint64_t(size) * size * texelBytes;
+  if (size == 0 || size > MaxCubeMapSize || 6 * faceBytes > MaxCubeMapBytes) return nullptr;
+  const uint32_t bytes = static_cast<uint32_t>(faceBytes);
+  CTextureCube* cube = new CTextureCube;
   for (uint32_t f = 0; f < 6; ++f) {
-    uint8_t* data = new uint8_t[bytes];
+    uint8_t* data = new (std::nothrow) uint8_t[bytes];
+    if (!data) {
+      delete cube;  // the faces made so far go with it
+      return nullptr;
+    }
     uint8_t* p = data;
     for (uint32_t y = 0; y < size; ++y)
       for (uint32_t x = 0; x < size; ++x, p += texelBytes) {

@@ -37,8 +37,15 @@ extern const uint32_t CubeFaceOfGlFace[6];
 // The direction of texel (x, y) of OpenGL face f of a size x size face.
 CVector3f cubeMapTexelDirection(uint32_t glFace, uint32_t x, uint32_t y, uint32_t size);
 
+// The largest face size built: no card takes larger cube maps.
+const uint32_t MaxCubeMapSize = 32768;
+// The most bytes the six faces may take: what a 32-bit process can address.
+const uint64_t MaxCubeMapBytes = 0x80000000u;
+
 // A new cube (the caller holds it through a strong pointer).  With a share
 // name, OpenGL face f is shared as shareName followed by the digit of f.
+// Null, with nothing computed, for a size of 0 or above MaxCubeMapSize, for
+// faces beyond MaxCubeMapBytes, and when the memory cannot be had.
 CTextureCube* generateCubeMapTexture(uint32_t size, ICubeMapFunctor& functor, bool luminanceOnly,
                                      const std::string& shareName);
 

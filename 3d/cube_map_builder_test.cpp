@@ -55,12 +55,14 @@ uint32_t texel(const ITexture& t, uint32_t x, uint32_t y) {
 }
 
 // A 2 x 2 face whose texels are its base colour plus 0, 1, 2, 3 (row by row).
-CStrongPtr<CFace> numbered(uint32_t base) {
-  CStrongPtr<CFace> f = new CFace(2, 2, base);
-  f->generate();
-  for (uint32_t i = 0; i < 4; ++i) f->getPixels(0)[i * 4 + 3] = static_cast<uint8_t>(base + i);
-  return f;
-}
+struct CNumberedFace : public CFace {
+  explicit CNumberedFace(uint32_t base) : CFace(2, 2, base) {}
+  void doGenerate() override {
+    CFace::doGenerate();
+    for (uint32_t i = 0; i < 4; ++i) getPixels(0)[i * 4 + 3] = static_cast<uint8_t>(Rgba + i);
+  }
+};
+CStrongPtr<CFace> numbered(uint32_t base) { return new CNumberedFace(base); }
 
 TEST(TextureCube, GenerationFillsMissingFacesResamplesAndMirrors) {
   // Only face 2: every face refers to its texture, mirrored once.
@@ -93,6 +95,32 @@ TEST(TextureCube, GenerationFillsMissingFacesResamplesAndMirrors) {
   kept->setTexture(0, k0);
   kept->generate();
   EXPECT_EQ(0x10u, texel(*k0, 0, 0) & 0xFF);
+}
+
+// Generating the cube again (its upload format, mipmapping or variant
+// changed) mirrors only the faces that generated anew: a face that kept its
+// picture keeps its orientation.
+TEST(TextureCube, GeneratingAgainMirrorsOnlyTheFacesGeneratedAgain) {
+  const struct {
+    const char* What;
+    void (*Change)(CTextureCube&);
+  } cases[] = {
+      {"upload format", [](CTextureCube& c) { c.setUploadFormat(ITexture::UploadRGB565); }},
+      {"mipmaps off", [](CTextureCube& c) { c.setFilterMode(ITexture::MagLinear, ITexture::MinLinearMipOff); }},
+      {"variant", [](CTextureCube& c) { c.selectVariant(0); }},
+      {"faces released", [](CTextureCube& c) { c.release(); }},
+  };
+  for (const auto& c : cases) {
+    CStrongPtr<CTextureCube> cube = new CTextureCube;
+    for (uint32_t k = 0; k < 6; ++k) cube->setTexture(k, numbered(0x40 * k).get());
+    cube->generate();
+    c.Change(*cube);
+    cube->generate();
+    // Texel (0, 0) mirrored once: from (1, 0) left-right, from (0, 1) top-bottom.
+    EXPECT_EQ(0x01u, texel(*cube->getTexture(0), 0, 0) & 0xFF) << c.What;
+    EXPECT_EQ(0x81u, texel(*cube->getTexture(2), 0, 0) & 0xFF) << c.What;
+    EXPECT_EQ(0x142u & 0xFF, texel(*cube->getTexture(5), 0, 0) & 0xFF) << c.What;
+  }
 }
 
 TEST(TextureCube, SharesOnlyWhenEveryFaceShares) {
@@ -244,6 +272,30 @@ TEST(CubeMapBuilder, FacesShareNamesAndPlacementFollowOpenGL) {
   EXPECT_EQ(CBitmap::Luminance, lum->getTexture(0)->getPixelFormat());
   EXPECT_EQ(std::vector<uint8_t>(64, 200), lum->getTexture(0)->getPixels(0));
   EXPECT_EQ("L0", lum->getTexture(0)->getShareName());
+}
+
+// Sizes no card takes, or whose faces a 32-bit process cannot hold, are
+// refused before any texel is computed (a face of 32768 x 32768 RGBA texels
+// is 4 GB: 0 in 32 bits).
+TEST(CubeMapBuilder, SizesBeyondWhatCanBeHeldAreRefused) {
+  struct CCounting : public ICubeMapFunctor {
+    CColorRGBA operator()(const CVector3f&) override {
+      ++Calls;
+      return CColorRGBA(1, 2, 3, 4);
+    }
+    uint64_t Calls = 0;
+  } counting;
+  const struct {
+    uint32_t Size;
+    bool Luminance;
+  } refused[] = {{0, false}, {32768, false}, {32768, true}, {65536, true}, {1u << 20, false}, {0xFFFFFFFFu, true}};
+  for (const auto& c : refused) {
+    EXPECT_EQ(nullptr, generateCubeMapTexture(c.Size, counting, c.Luminance, "")) << c.Size;
+    EXPECT_EQ(0u, counting.Calls) << c.Size;
+  }
+  CStrongPtr<CTextureCube> one = generateCubeMapTexture(1, counting, false, "");
+  ASSERT_NE(nullptr, one);
+  EXPECT_EQ(6u, counting.Calls);
 }
 
 TEST(CubeMapBuilder, SpecularFunctorValues) {

@@ -1,5 +1,7 @@
 #include "3d/texture_cube.h"
 
+#include <algorithm>
+
 namespace QX3D {
 
 void CTextureCube::release() {
@@ -84,22 +86,31 @@ void CTextureCube::doGenerate() {
       break;
     }
   if (!first) return;
-  first->generate();
+  // The faces whose picture this call builds; the others keep theirs, already
+  // mirrored by an earlier generation.
+  ITexture* fresh[6] = {};
+  uint32_t numFresh = 0;
+  auto generateFace = [&](ITexture* face) {
+    if (!face->_Generated) fresh[numFresh++] = face;
+    face->generate();
+  };
+  generateFace(first);
   for (uint32_t k = 0; k < 6; ++k) {
     if (!_Faces[k]) {
       _Faces[k] = first;
       continue;
     }
-    _Faces[k]->generate();
+    if (_Faces[k] != first) generateFace(_Faces[k]);
     if (_Faces[k]->getWidth(0) != first->getWidth(0) || _Faces[k]->getHeight(0) != first->getHeight(0))
       _Faces[k]->resample(first->getWidth(0), first->getHeight(0));
   }
   if (_NoFlip) return;
   for (uint32_t k = 0; k < 6; ++k) {
-    // A face shared by several slots is mirrored once.
-    bool seen = false;
-    for (uint32_t j = 0; j < k; ++j) seen = seen || _Faces[j] == _Faces[k];
-    if (seen) continue;
+    // A face shared by several slots is mirrored once, and only when built now.
+    ITexture** end = fresh + numFresh;
+    ITexture** at = std::find(fresh, end, _Faces[k].get());
+    if (at == end) continue;
+    *at = nullptr;
     if (k < 4) _Faces[k]->flipH();
     else _Faces[k]->flipV();
   }

@@ -7,7 +7,10 @@
 // (its name would not tell it from other such cubes).
 // Generating it generates each face, gives null faces the first face's
 // picture, resamples faces to the first face's size and, unless _NoFlip,
-// mirrors the faces into OpenGL's cube-map orientation.  Variants are the
+// mirrors the faces into OpenGL's cube-map orientation: only those whose
+// picture this generation built, so that generating the cube again (after a
+// change of upload format, mipmapping or variant) leaves a face that kept its
+// picture as it was.  Variants are the
 // faces' variants: selecting one selects it on every face.
 //
 // Serialized form: version 1, the texture settings, the six faces as

@@ -20,6 +20,8 @@
 #include "3d/driver/opengl/driver_opengl_texture.h"
 #include "3d/driver/opengl/driver_opengl_vertex.h"
 #include "3d/driver/opengl/driver_opengl_vertex_hard.h"
+#include "3d/driver/opengl/driver_opengl_vertex_program.h"
+#include "3d/driver/opengl/driver_opengl_vertex_program_translate.h"
 #include "3d/driver/opengl/driver_opengl_state.h"
 #include "misc/event_emitter_multi.h"
 #include "misc/matrix.h"
@@ -242,6 +244,11 @@ class CDriverGL : public IDriver {
   CColorRGBA _PPLightDiffuseColor = CColorRGBA(255, 255, 255, 255);
   CColorRGBA _PPLightSpecularColor = CColorRGBA(255, 255, 255, 255);
 
+  // Vertex programs (driver_opengl_vertex_program.cpp): the program target's
+  // switch and the parameter values sent, both cleared by setDisplay.
+  bool _VertexProgramEnabled = false;
+  CVertexProgramParams _VertexProgramParams;
+
   // Vertex arrays (driver_opengl_vertex.cpp).
   CVertexBufferInfo _ActiveVertexSource;
   bool _ArraysSetForVertexProgram = false;
@@ -339,6 +346,11 @@ class CDriverGL : public IDriver {
   uint32_t beginLightMapPasses();
   void prepareLightMapPass(uint32_t pass);
   void endLightMapPasses();
+  // Pass 0: blending by the material's flag; later passes add on top.
+  void blendLightMapPass(uint32_t pass);
+  // The normal routing is in place (a vertex source set it): no stage keeps
+  // a lightmap pass's record.
+  void forgetLightMapUVRouting();
   // Routes a stage's coordinates to UV channel `uv` for a lightmap pass,
   // unless the routing in place already does.
   void routeLightMapUV(uint32_t stage, uint8_t uv);
@@ -362,10 +374,9 @@ class CDriverGL : public IDriver {
   void resetStages();
   void computePerPixelLightingSupport();
   // Vertex arrays.
-  // No glIsEnabled without a vertex-program extension.
-  bool isVertexProgramEnabled() const {
-    return vertexProgramsPresent() && gl().glIsEnabled(GL_VERTEX_PROGRAM_NV) != 0;
-  }
+  // GL_VERTEX_PROGRAM_NV (== _ARB) as activateVertexProgram left it: only the
+  // driver switches it, so OpenGL is not asked.
+  bool isVertexProgramEnabled() const { return _VertexProgramEnabled; }
   bool modelNeedsNoCameraShift(const CMatrix4& mtx) const;
   void setCameraPosition(const CVector3f& pos);
   // The buffer's record is this driver's (one is made when it has none, or
@@ -389,9 +400,19 @@ class CDriverGL : public IDriver {
   // Vertex programs (driver_opengl_vertex_program.cpp): NV_vertex_program, or
   // ARB_vertex_program running translated NV programs in its place.
   bool vertexProgramsPresent() const { return _Extensions.NVVertexProgram || _Extensions.ARBVertexProgram; }
-  // Load a program text into program `id`; answer -1, or the error's offset in the text.
+  // glEnable / glDisable of the program target, when it is not so already.
+  void enableVertexProgramTarget(bool enable);
+  // Load a program text into program `id`; answer -1, the error's offset in
+  // the text, or ProgramRefused (a sound program the card cannot run, logged).
+  enum { ProgramRefused = -2 };
+  // A "!!VP1.1" text on the NV path of a card without NV_vertex_program1_1;
+  // its refusal, logged.
+  bool needsVertexProgram1_1(const std::string& text) const;
+  int vertexProgram1_1Refused();
   int loadVertexProgramNV(const std::string& text, uint32_t id);
   int loadVertexProgramARB(const std::string& text, uint32_t id);
+  // What the translated programs read from this card's arrays.
+  CVertexProgramTarget arbProgramTarget() const;
   // ARB path: sets the arrays up again when a program was switched on or off.
   void arbProgramSwitched();
   // ARB path: the vertex-program branch of setupGlArrays, on ARB attribute arrays.

@@ -105,8 +105,10 @@ static bool bindArbVertexProgram(const char* e) {
   return bindExtension(e, "GL_ARB_vertex_program",
                        {"glVertexAttribPointerARB", "glEnableVertexAttribArrayARB", "glDisableVertexAttribArrayARB",
                         "glProgramStringARB", "glBindProgramARB", "glGenProgramsARB", "glProgramEnvParameter4dARB",
-                        "glProgramEnvParameter4fARB"});
+                        "glProgramEnvParameter4fARB", "glGetProgramivARB"});
 }
+
+static bool bindFogCoord(const char* e) { return bindExtension(e, "GL_EXT_fog_coord", {"glFogCoordPointerEXT"}); }
 
 static bool bindSecondaryColor(const char* e) {
   return bindExtension(
@@ -148,11 +150,18 @@ void registerGlExtensions(CGlExtensions& ext) {
   if (!ext.ForbidNVVertexProgram) {
     ext.NVVertexProgram = bindVertexProgram(e);
     ext.ARBVertexProgram = !ext.NVVertexProgram && bindArbVertexProgram(e);
+    ext.NVVertexProgram1_1 = ext.NVVertexProgram && isExtensionListed(e, "GL_NV_vertex_program1_1");
+    if (ext.ARBVertexProgram) {
+      GLint n = 0;
+      gl().glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, &n);
+      ext.ARBMaxNativeInstructions = n > 0 ? static_cast<uint32_t>(n) : 0;
+    }
   }
   if (!ext.ForbidNVTextureShader) ext.NVTextureShader = isExtensionListed(e, "GL_NV_texture_shader");
   ext.NVVertexProgramWithoutTextureShader =
       (ext.NVVertexProgram || ext.ARBVertexProgram) && !isExtensionListed(e, "GL_NV_texture_shader");
   ext.EXTSecondaryColor = bindSecondaryColor(e);
+  ext.EXTFogCoord = bindFogCoord(e);
   ext.EXTBlendColor = bindBlendColor(e);
   ext.NVVertexArrayRange2 = isExtensionListed(e, "GL_NV_vertex_array_range2");
   ext.VertexArrayRangeEnableEnum =

@@ -41,7 +41,14 @@ struct CGlExtensions {
   // Vertex programs are present (NV, or ARB in its place) and
   // "GL_NV_texture_shader" is not listed.
   bool NVVertexProgramWithoutTextureShader = false;
+  // GL_NV_vertex_program1_1 beside NV_vertex_program: "!!VP1.1" programs
+  // load as they are.
+  bool NVVertexProgram1_1 = false;
+  // GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB of ARB_vertex_program (0: unknown).
+  uint32_t ARBMaxNativeInstructions = 0;
   bool EXTSecondaryColor = false;
+  // GL_EXT_fog_coord's array (the translated vertex programs read it).
+  bool EXTFogCoord = false;
   bool EXTBlendColor = false;
   bool NVVertexArrayRange2 = false;
   // What to enable for the vertex array range.

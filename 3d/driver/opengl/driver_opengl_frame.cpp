@@ -293,13 +293,15 @@ void CDriverGL::enableNVTextureShader(bool enable) {
 
 void CDriverGL::resetStages() {
   const CStageEnv defaultEnv;
+  // The frame starts from the default environments sent in full.
+  _StateCache.sendTexEnvInFull(true);
   for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
-    _StateCache.forgetTexEnv(s);  // the frame starts from a full send
     _StageTexture[s] = nullptr;
     _StageTextureGL[s] = nullptr;
     applyStageEnv(s, defaultEnv);
     applyStageColor(s, CColorRGBA(255, 255, 255, 255));
   }
+  _StateCache.sendTexEnvInFull(false);
 }
 
 void CDriverGL::resetTextureShaders() {

@@ -1,13 +1,16 @@
 // Benchmark of the rendering pipeline on a reference frame: 520 draws over 20
 // materials and 50 textures, 10 vertex buffers; and on a lightmapped frame of
 // 200 draws with 3 lightmaps each on 4 stages, with and without
-// NV_texture_env_combine4 (passes, GL calls, redundant calls).
+// NV_texture_env_combine4 (passes, GL calls, redundant calls); and on a frame
+// of 100 draws under a translated vertex program (redundant calls).
 //
 //   1. GL calls per frame: the driver (state cache, material records, stage
 //      records) against a cache-less pass-through that sends every draw's full
 //      state, both counted by the recording stand-in.
-//   2. Redundant state calls in the driver's recorded stream: a call that sets
-//      a state to the value it already holds.
+//   2. Redundant calls in the driver's recorded stream: a call that sets a
+//      state to the value it already holds (what the buffer swap's forced
+//      reset before the frame left included), or asks OpenGL for a state the
+//      driver set itself.
 //   3. CPU time of the driver's frame with a null entry table (every entry a
 //      no-op), against replaying the driver's own captured calls directly
 //      through the same null table.
@@ -29,6 +32,7 @@
 #include "3d/index_block.h"
 #include "3d/material.h"
 #include "3d/vertex_buffer.h"
+#include "3d/vertex_program.h"
 #include "misc/bench.h"
 
 using namespace QX3D;
@@ -317,57 +321,97 @@ struct CLightMapFrame {
   }
 };
 
-// A state-setting call that repeats the value its state already holds.  The
-// state key includes the active unit for per-unit state and the bound
-// texture for sampler parameters.
-int countRedundant(const std::vector<std::string>& calls) {
-  std::map<std::string, std::string> state;
-  std::string unit = "0", clientUnit = "0", bound[8];
-  int redundant = 0;
-  auto setState = [&](const std::string& key, const std::string& value) {
-    auto it = state.find(key);
-    if (it != state.end() && it->second == value) {
-      ++redundant;
-      if (getenv("QX_BENCH_SHOW_REDUNDANT")) std::printf("  redundant: %s = %s\n", key.c_str(), value.c_str());
-    }
-    state[key] = value;
-  };
-  for (const std::string& c : calls) {
+// Redundant calls in a recorded stream: a state-setting call that repeats
+// the value its state already holds, and a query of a state the stream set
+// itself.  The state key includes the active unit for per-unit state and the
+// bound texture for sampler parameters.  The state lives across frames: the
+// calls of the buffer swap (its forced reset) are applied without being
+// counted, and the next frame is judged against what they left.
+class CRedundancyCounter {
+ public:
+  // Applies `calls` in order; answers how many of them were redundant (0
+  // when `count` is false).
+  int feed(const std::vector<std::string>& calls, bool count = true) {
+    _Counting = count;
+    int redundant = 0;
+    for (const std::string& c : calls) redundant += apply(c) && count;
+    return redundant;
+  }
+
+ private:
+  bool setState(const std::string& key, const std::string& value) {
+    auto it = _State.find(key);
+    const bool same = it != _State.end() && it->second == value;
+    if (same && _Counting && getenv("QX_BENCH_SHOW_REDUNDANT")) std::printf("  redundant: %s = %s\n", key.c_str(), value.c_str());
+    _State[key] = value;
+    return same;
+  }
+  bool known(const std::string& key) const { return _State.count(key) != 0; }
+  std::string capKey(const std::string& cap) const {
+    const bool perUnit = cap == CGlRecorder::hex(GL_TEXTURE_2D) || cap == CGlRecorder::hex(GL_TEXTURE_CUBE_MAP_ARB) ||
+                         cap.compare(0, 5, "0x0C6") == 0;  // GL_TEXTURE_GEN_*
+    return "cap " + cap + (perUnit ? " unit " + _Unit : "");
+  }
+  // True when the call was redundant.
+  bool apply(const std::string& c) {
     std::string name = c.substr(0, c.find('(')), args = c.substr(c.find('(') + 1);
     args = args.substr(0, args.rfind(')'));
-    std::string first = args.substr(0, args.find(','));
-    std::string rest = args.find(',') == std::string::npos ? "" : args.substr(args.find(',') + 2);
+    const std::string first = args.substr(0, args.find(','));
+    const std::string rest = args.find(',') == std::string::npos ? "" : args.substr(args.find(',') + 2);
     if (name == "glActiveTextureARB") {
-      setState("active", args);
-      unit = args;
-    } else if (name == "glClientActiveTextureARB") {
-      setState("clientActive", args);
-      clientUnit = args;
-    } else if (name == "glEnable" || name == "glDisable") {
-      bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_2D) || first == CGlRecorder::hex(GL_TEXTURE_CUBE_MAP_ARB) ||
-                     first.compare(0, 5, "0x0C6") == 0;  // GL_TEXTURE_GEN_*
-      setState("cap " + first + (perUnit ? " unit " + unit : ""), name);
-    } else if (name == "glEnableClientState" || name == "glDisableClientState") {
-      // Texture coordinate arrays are per client unit.
-      bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_COORD_ARRAY);
-      setState("client " + first + (perUnit ? " unit " + clientUnit : ""), name);
-    } else if (name == "glBlendFunc" || name == "glDepthFunc" || name == "glDepthMask" || name == "glAlphaFunc" ||
-               name == "glDepthRange" || name == "glColor4ub") {
-      setState(name, args);
-    } else if (name == "glMaterialfv" || name == "glMaterialf") {
-      setState("material " + rest.substr(0, rest.find(',')), rest);
-    } else if (name == "glBindTexture") {
-      setState("bind " + first + " unit " + unit, rest);
-    } else if (name == "glTexParameteri") {
-      setState("param " + rest.substr(0, rest.find(',')) + " of " + state["bind " + first + " unit " + unit], rest);
-    } else if (name == "glTexEnvi" || name == "glTexEnvfv") {
-      setState("env " + args.substr(0, args.rfind(',')) + " unit " + unit, args);
-    } else if (name == "glTexGeni") {
-      setState("texgen " + args.substr(0, args.rfind(',')) + " unit " + unit, args);
+      _Unit = args;
+      return setState("active", args);
     }
+    if (name == "glClientActiveTextureARB") {
+      _ClientUnit = args;
+      return setState("clientActive", args);
+    }
+    if (name == "glEnable" || name == "glDisable") return setState(capKey(first), name);
+    if (name == "glIsEnabled") return known(capKey(first.substr(0, first.find(' '))));
+    if (name == "glEnableClientState" || name == "glDisableClientState") {
+      // Texture coordinate arrays are per client unit.
+      const bool perUnit = first == CGlRecorder::hex(GL_TEXTURE_COORD_ARRAY);
+      return setState("client " + first + (perUnit ? " unit " + _ClientUnit : ""), name);
+    }
+    if (name == "glBlendFunc" || name == "glDepthFunc" || name == "glDepthMask" || name == "glAlphaFunc" ||
+        name == "glDepthRange" || name == "glColor4ub")
+      return setState(name, args);
+    if (name == "glMaterialfv" || name == "glMaterialf") return setState("material " + rest.substr(0, rest.find(',')), rest);
+    if (name == "glBindTexture") return setState("bind " + first + " unit " + _Unit, rest);
+    if (name == "glTexParameteri")
+      return setState("param " + rest.substr(0, rest.find(',')) + " of " + _State["bind " + first + " unit " + _Unit], rest);
+    if (name == "glTexEnvi" || name == "glTexEnvfv")  // the key: target and parameter (a vector has commas)
+      return setState("env " + args.substr(0, args.find(',', args.find(',') + 1)) + " unit " + _Unit, args);
+    if (name == "glTexGeni") return setState("texgen " + args.substr(0, args.rfind(',')) + " unit " + _Unit, args);
+    // Program parameters, by index, whichever call and precision set them.
+    if (name == "glProgramEnvParameter4fARB" || name == "glProgramEnvParameter4dARB" ||
+        name == "glProgramParameter4fNV" || name == "glProgramParameter4dNV")
+      return setState("program parameter " + rest.substr(0, rest.find(',')), rest.substr(rest.find(',') + 2));
+    if (name == "glTrackMatrixNV") _State.erase("program parameter " + rest.substr(0, rest.find(',')));
+    return false;
   }
-  (void)bound;
-  return redundant;
+
+  std::map<std::string, std::string> _State;
+  std::string _Unit = "0", _ClientUnit = "0";
+  bool _Counting = true;
+};
+
+// The redundant calls of one frame of `render` after one frame of warm-up
+// (uploads, records) and the driver's buffer swap; the frame's calls are left
+// in `calls`.
+template <class F>
+int countRedundantInFrame(CDriverRig& rig, F render, std::vector<std::string>& calls) {
+  CRedundancyCounter counter;
+  rig.Rec.clear();
+  render();
+  counter.feed(rig.Rec.calls(), false);
+  rig.Rec.clear();
+  rig.Drv.swapBuffers();
+  counter.feed(rig.Rec.calls(), false);
+  rig.Rec.clear();
+  render();
+  calls = rig.Rec.calls();
+  return counter.feed(calls);
 }
 
 }  // namespace
@@ -381,11 +425,8 @@ void lightMapFrameReport() {
     CDriverRig rig(4);
     rig.Drv._Extensions.NVTextureEnvCombine4 = combine4;
     CLightMapFrame frame;
-    frame.render(rig.Drv);  // uploads, records
-    rig.Drv.swapBuffers();
-    rig.Rec.clear();
-    frame.render(rig.Drv);
-    std::vector<std::string> cached = rig.Rec.calls();
+    std::vector<std::string> cached;
+    const int redundant = countRedundantInFrame(rig, [&] { frame.render(rig.Drv); }, cached);
     CPrimitiveCounters in, out;
     rig.Drv.getPrimitiveCounters(in, out);
     const unsigned passes = in.NTriangles ? unsigned(out.NTriangles / (in.NTriangles / CLightMapFrame::Draws)) : 0;
@@ -398,9 +439,51 @@ void lightMapFrameReport() {
       std::printf("; cache-less pass-through %u (driver %.0f %%)", unsigned(passThrough),
                   100.0 * cached.size() / passThrough);
     }
-    std::printf("; redundant state calls %d\n", countRedundant(cached));
+    std::printf("; redundant calls %d\n", redundant);
     rig.Drv.swapBuffers();
   }
+}
+
+// A frame of 100 draws under a vertex program on the ARB path (the NV
+// program translated): per draw the model matrix tracked into c[0..3], a
+// colour that alternates and a light direction that does not change.
+void vertexProgramFrameReport() {
+  CDriverRig rig(4);
+  rig.Drv._Extensions.ARBVertexProgram = true;
+  rig.Drv._StateCache.useArbVertexAttribArrays(true);
+  CVertexProgramCode program(
+      "!!VP1.0\nDP4 o[HPOS].x, c[0], v[OPOS];\nDP4 o[HPOS].y, c[1], v[OPOS];\nDP4 o[HPOS].z, c[2], v[OPOS];\n"
+      "DP4 o[HPOS].w, c[3], v[OPOS];\nDP3 R0, v[NRML], c[5];\nMUL o[COL0], R0.x, c[4];\nMOV o[TEX0], v[TEX0];\nEND\n");
+  CStrongPtr<CRigTexture> tex = new CRigTexture(8, 8);
+  CMaterial mat;
+  mat.setTexture(0, tex);
+  CVertexBuffer vb[4];
+  for (CVertexBuffer& b : vb) {
+    b.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+    b.setNumVertices(64);
+  }
+  CIndexBlock block;
+  for (uint32_t t = 0; t < 12; ++t) block.addTri(t, t + 1, t + 2);
+  auto render = [&] {
+    for (uint32_t d = 0; d < 100; ++d) {
+      CMatrix4 model;
+      model.setPos(CVector3f(float(d), 2, 0));
+      rig.Drv.setupModelMatrix(model);
+      rig.Drv.activateVertexBuffer(vb[d % 4]);
+      rig.Drv.activateVertexProgram(&program);
+      rig.Drv.trackVertexProgramMatrix(0, 2, 0);
+      rig.Drv.setVertexProgramConstant4f(4, d % 2 ? 1.f : 0.5f, 0.5f, 0.25f, 1);
+      rig.Drv.setVertexProgramConstantVector(5, CVector3f(0, 0.6f, 0.8f));
+      rig.Drv.render(block, mat);
+    }
+    rig.Drv.activateVertexProgram(nullptr);
+  };
+  std::vector<std::string> calls;
+  const int redundant = countRedundantInFrame(rig, render, calls);
+  std::printf("Vertex-program frame (ARB path): 100 draws, %u GL calls, redundant calls %d\n", unsigned(calls.size()),
+              redundant);
+  rig.Drv.swapBuffers();
+  for (CVertexBuffer& b : vb) b._DrvInfos.release();
 }
 
 int main() {
@@ -408,17 +491,14 @@ int main() {
   {
     CDriverRig rig(2);
     CFrame frame;  // engine objects go before the driver
-    frame.render(rig.Drv);  // uploads, records
-    rig.Drv.swapBuffers();
-    rig.Rec.clear();
-    frame.render(rig.Drv);
-    std::vector<std::string> cached = rig.Rec.calls();
+    std::vector<std::string> cached;
+    const int redundant = countRedundantInFrame(rig, [&] { frame.render(rig.Drv); }, cached);
     rig.Rec.clear();
     frame.renderPassThrough(rig.Drv);
     size_t passThrough = rig.Rec.calls().size();
     std::printf("GL calls per frame: driver %u, cache-less pass-through %u (%.0f %%)\n", unsigned(cached.size()),
                 unsigned(passThrough), 100.0 * cached.size() / passThrough);
-    std::printf("Redundant state calls in the driver's stream: %d\n", countRedundant(cached));
+    std::printf("Redundant calls in the driver's stream: %d\n", redundant);
     rig.Drv.swapBuffers();
   }
   {
@@ -465,5 +545,6 @@ int main() {
     rig.Rec.install();
   }
   lightMapFrameReport();
+  vertexProgramFrameReport();
   return 0;
 }

@@ -34,10 +34,15 @@ TEST_F(FrameOps, SwapResetsStagesStatesAndCounters) {
   EXPECT_EQ(white, named("glTexEnvfv")[1]);
   // The state cache was forced back: the swap ends with the depth range reset.
   EXPECT_EQ("glDepthRange(0, 1)", Rec.calls().back());
-  // The next material sends its shared state again.
+  // The next material sends its shared state again: what the reset changed
+  // (blending back off) goes out, what OpenGL still holds does not.
+  mat.setBlend(true);
+  ASSERT_TRUE(Drv.setupMaterial(mat));
+  ASSERT_TRUE(Drv.swapBuffers());
   Rec.clear();
   ASSERT_TRUE(Drv.setupMaterial(mat));
-  EXPECT_FALSE(named("glDepthFunc").empty() && named("glColor4ub").empty());
+  EXPECT_GE(Rec.indexOf("glEnable(" + hex(GL_BLEND) + ")"), 0);
+  EXPECT_TRUE(named("glColor4ub").empty() && named("glDepthFunc").empty()) << Rec.text();
 }
 
 TEST_F(FrameOps, MessageBoxStyleAndAnswers) {

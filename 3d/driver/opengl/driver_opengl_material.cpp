@@ -292,7 +292,7 @@ void CDriverGL::setupFixedState(const CMaterial& mat, const CShaderGL& rec) {
     _StateCache.setShininess(mat._SpecularPower);
     _StateCache.enableVertexColorLighted((flags & IDRV_MATBIT_COLOR_MATERIAL) != 0);
   } else {
-    gl().glColor4ub(mat._UnlitColor.R, mat._UnlitColor.G, mat._UnlitColor.B, mat._UnlitColor.A);
+    _StateCache.color4ub(mat._UnlitColor.R, mat._UnlitColor.G, mat._UnlitColor.B, mat._UnlitColor.A);
     _StateCache.enableVertexColorLighted(false);
   }
 }
@@ -347,10 +347,9 @@ bool CDriverGL::setupMaterial(CMaterial& mat) {
 void CDriverGL::restoreLightMapUVRouting() {
   for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
     bindStageUVArray(s, _ActiveVertexSource, s);
-    _LightMapUVMap[s] = 255;
   }
   if (_ActiveVertexSource.VertexFormat & (1u << CVertexBuffer::PrimaryColor)) _StateCache.enableColorArray(true);
-  _LightMapUVSetup = false;
+  forgetLightMapUVRouting();
 }
 
 }  // namespace QX3D

@@ -128,7 +128,8 @@ TEST_F(MaterialSetup, TexGenUsesReflectionForCubesAndSphereFor2D) {
     EXPECT_EQ(c.Mode, Drv._StateCache.getTexGenMode(1));
     std::vector<std::string> expected;
     for (uint32_t coord : {GL_S, GL_T, GL_R})
-      expected.push_back("glTexGeni(" + hex(coord) + ", " + hex(GL_TEXTURE_GEN_MODE) + ", " + hex(c.Mode) + ")");
+      if (coord != GL_R || c.Mode != GL_SPHERE_MAP)  // OpenGL refuses a sphere map for R
+        expected.push_back("glTexGeni(" + hex(coord) + ", " + hex(GL_TEXTURE_GEN_MODE) + ", " + hex(c.Mode) + ")");
     EXPECT_EQ(expected, named("glTexGeni")) << hex(c.Mode);
   }
 }

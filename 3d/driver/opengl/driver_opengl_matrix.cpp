@@ -201,6 +201,9 @@ void CDriverGL::initPipelineState(uint32_t width, uint32_t height, bool textureC
 
   _StateCache.forceDefaults(_Extensions.NbTextureStages);
   setCameraPosition(CVector3f(0, 0, 0));
+  // A new context: no program running, no parameter known.
+  _VertexProgramEnabled = false;
+  _VertexProgramParams.forgetAll();
 }
 
 }  // namespace QX3D

@@ -16,6 +16,8 @@
 
 #include "3d/cube_map_builder.h"
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_mesa_test.h"
+#include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
@@ -149,6 +151,8 @@ class PixelLightOnMesa : public ::testing::Test {
     Diffuse->setFilterMode(ITexture::MagNearest, ITexture::MinNearestMipOff);
   }
   void TearDown() override {
+    // Every test's frames, of each kind, leave no OpenGL error.
+    expectFrameLeavesNoGlError(Drv);
     Drv.activateVertexProgram(nullptr);
     Program.reset();
     Vb._DrvInfos.release();

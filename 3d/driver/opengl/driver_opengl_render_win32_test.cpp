@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_mesa_test.h"
 #include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
@@ -43,6 +44,8 @@ class RenderOnMesa : public ::testing::Test {
     Drv.setupModelMatrix(QXMISC::CMatrix4());
   }
   void TearDown() override {
+    // Every test's frames, of each kind, leave no OpenGL error.
+    expectFrameLeavesNoGlError(Drv);
     Vb._DrvInfos.release();
     Drv.release();
   }

@@ -225,11 +225,12 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
     // Black where the texture is opaque.
     activateTexture(0, diffuse);
     applyStageEnvIfChanged(0, CStageEnv());
-    gl().glColor4ub(0, 0, 0, 255);
+    _StateCache.color4ub(0, 0, 0, 255);
     _StateCache.activeTextureARB(0);
     _StateCache.enableTexGen(0, false);
     routeLightMapUV(0, 0);
     for (uint32_t s = 1; s < numStages; ++s) activateTexture(s, nullptr);
+    blendLightMapPass(0);
     return;
   }
   qxAssert(pass<_NLightMapPass);
@@ -242,7 +243,7 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
       activateTexture(s, lm.Texture);
       if (!lm.Texture) continue;  // the stage is off
       if (s == 0) {
-        gl().glColor4ub(c.R, c.G, c.B, 255);
+        _StateCache.color4ub(c.R, c.G, c.B, 255);
         applyStageEnvIfChanged(0, CStageEnv());
         _StateCache.activeTextureARB(0);
         _StateCache.enableTexGen(0, false);
@@ -269,7 +270,11 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
     static const float black[4] = {0, 0, 0, 0};
     gl().glFogfv(GL_FOG_COLOR, black);
   }
-  const bool blended = (mat._MatFlags & IDRV_MATBIT_BLEND) != 0;
+  blendLightMapPass(pass);
+}
+
+void CDriverGL::blendLightMapPass(uint32_t pass) {
+  const bool blended = (_CurrentMaterial->_MatFlags & IDRV_MATBIT_BLEND) != 0;
   if (pass == 0) {
     _StateCache.enableBlend(blended);
     if (blended) _StateCache.blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -277,6 +282,11 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
     _StateCache.enableBlend(true);
     _StateCache.blendFunc(blended ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
   }
+}
+
+void CDriverGL::forgetLightMapUVRouting() {
+  for (uint8_t& uv : _LightMapUVMap) uv = 255;
+  _LightMapUVSetup = false;
 }
 
 void CDriverGL::endLightMapPasses() {
@@ -362,7 +372,7 @@ CTextureCube* CDriverGL::getExponentCubeMap(uint32_t exponent) {
   std::snprintf(name, sizeof(name), "#SM%d", static_cast<int>(cubeMapIndex));
   CTextureCube* tc = generateCubeMapTexture(e >= 128 ? 64 : 32, functor, false, name);
   slot = tc;
-  if (e != 1) {
+  if (tc && e != 1) {
     for (uint32_t k = 0; k < 6; ++k) {
       qxAssert(tc->getTexture(CubeFaceOfGlFace[k]));
       if (ITexture* face = tc->getTexture(CubeFaceOfGlFace[k])) face->setUploadFormat(ITexture::UploadRGB565);

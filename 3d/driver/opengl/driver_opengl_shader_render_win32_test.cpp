@@ -17,6 +17,8 @@
 
 #include "3d/cube_map_builder.h"
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_mesa_test.h"
+#include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/material.h"
 #include "3d/texture_mem.h"
@@ -70,6 +72,8 @@ class ShadersOnMesa : public ::testing::Test {
     Drv.setupModelMatrix(QXMISC::CMatrix4());
   }
   void TearDown() override {
+    // Every test's frames, of each kind, leave no OpenGL error.
+    expectFrameLeavesNoGlError(Drv);
     Vb._DrvInfos.release();
     Drv.release();
   }

@@ -203,7 +203,13 @@ TEST_F(Passes, CombineSetUpsAreNotSentAgainWhileTheStagesKeepThem) {
       << "the lightmap set-up left it so";
   rig.Rec.clear();
   ASSERT_TRUE(rig.Drv.render(Block, first));
-  EXPECT_EQ(3, combine4Sends()) << "stage 1 only: stage 2 kept its set-up";
+  EXPECT_EQ(1, combine4Sends()) << "stage 1's mode only: its fourth arguments and stage 2's set-up stayed";
+  // The buffer swap's reset leaves the fourth arguments as they are: only the
+  // modes go out again.
+  rig.Drv.swapBuffers();
+  rig.Rec.clear();
+  ASSERT_TRUE(rig.Drv.render(Block, first));
+  EXPECT_EQ(2, combine4Sends()) << rig.Rec.text();
 }
 
 TEST_F(Passes, LightMapUVRoutingStaysUntilAnotherKindOrANewVertexSource) {
@@ -249,6 +255,49 @@ TEST_F(Passes, LightMapUVRoutingStaysUntilAnotherKindOrANewVertexSource) {
   ASSERT_TRUE(rig.Drv.render(Block, mat));
   EXPECT_FALSE(rig.Drv._StateCache.isTexCoordArrayEnabled(0));
   EXPECT_GE(rig.Rec.indexOf("glDisableClientState(" + rig.hex(GL_TEXTURE_COORD_ARRAY) + ")"), 0);
+}
+
+// A new vertex source forgets where the lightmap passes routed each stage:
+// a later lightmap draw routes again every stage it uses.  (A 3-lightmap
+// material, the buffer activated again, a 1-lightmap material, the
+// 3-lightmap one again: stages 2 and 3 kept stale records.)
+TEST_F(Passes, ANewVertexSourceForgetsTheLightMapRoutingOfEveryStage) {
+  CDriverRig& rig = *this;
+  rig.Drv._Extensions.NVTextureEnvCombine4 = true;
+  CVertexBuffer vb;
+  fill(vb);  // UV 0 and 1
+  CMaterial &three = lightMapped({Red, Green, Blue}), &one = lightMapped({Green});
+  rig.Drv.activateVertexBuffer(vb);
+  ASSERT_TRUE(rig.Drv.render(Block, three));
+  rig.Drv.activateVertexBuffer(vb);
+  ASSERT_TRUE(rig.Drv.render(Block, one));
+  ASSERT_TRUE(rig.Drv.render(Block, three));
+  // Stages 0 to 2 read UV 1, stage 3 (the diffuse texture) UV 0: all present.
+  for (uint32_t s = 0; s < 4; ++s) EXPECT_TRUE(rig.Drv._StateCache.isTexCoordArrayEnabled(s)) << "stage " << s;
+}
+
+// A lightmap material drawn in several passes whose factors then all turn
+// black (the engine dims its lights) is drawn again in one pass: it blends
+// as any first pass does, not with the additive blend its last pass left.
+TEST_F(Passes, NoLightMapOnBlendsAsAFirstPass) {
+  CDriverRig& rig = *this;
+  rig.Drv._Extensions.NVTextureEnvCombine4 = false;
+  CVertexBuffer vb;
+  fill(vb);
+  rig.Drv.activateVertexBuffer(vb);
+  for (bool blend : {false, true}) {
+    CMaterial& mat = lightMapped({Red, Green, Blue}, blend);  // 3 passes, additive from pass 1 on
+    ASSERT_TRUE(rig.Drv.render(Block, mat));
+    for (CLightMapSlot& lm : mat._LightMaps) lm.Factor = Black;
+    rig.Rec.clear();
+    ASSERT_TRUE(rig.Drv.render(Block, mat));
+    EXPECT_EQ(blend, rig.Drv._StateCache.isBlendEnabled()) << "blend " << blend;
+    if (blend) {
+      EXPECT_EQ((std::vector<std::string>{"glBlendFunc(" + rig.hex(GL_SRC_ALPHA) + ", " +
+                                          rig.hex(GL_ONE_MINUS_SRC_ALPHA) + ")"}),
+                rig.named("glBlendFunc"));
+    }
+  }
 }
 
 TEST_F(Passes, SpecularInOnePassWithCombine4AndTwoWithout) {

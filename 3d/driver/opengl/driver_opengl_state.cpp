@@ -59,6 +59,8 @@ void CGLStateCache::initCache(bool textureCubeMapSupported) {
   _NormalArrayEnabled = false;
   _ColorArrayEnabled = false;
   _SecondaryColorArrayEnabled = false;
+  _FogCoordArrayEnabled = false;
+  _CurrentColorKnown = false;
   for (bool& a : _TexCoordArrayEnabled) a = false;
   for (bool& a : _VertexAttribArrayEnabled) a = false;
 }
@@ -153,9 +155,15 @@ void CGLStateCache::sendTexGenMode(uint32_t stage, GLenum mode) {
     return;
   }
   _TexGenMode[stage] = mode;
-  gl().glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GLint(mode));
-  gl().glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GLint(mode));
-  gl().glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GLint(mode));
+  sendTexGenModes(gl(), mode);
+}
+
+void CGLStateCache::sendTexGenModes(CGlEntryTable& g, GLenum mode) {
+  g.glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GLint(mode));
+  g.glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GLint(mode));
+  // OpenGL refuses GL_SPHERE_MAP for R (GL_INVALID_ENUM): R keeps its mode,
+  // which a sphere-mapped 2D texture does not read.
+  if (mode != GL_SPHERE_MAP) g.glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GLint(mode));
 }
 
 void CGLStateCache::sendTextureMode(TTextureMode mode) {
@@ -210,7 +218,8 @@ void CGLStateCache::texEnvi(uint32_t stage, GLenum pname, GLenum value) {
       GL_TEXTURE_ENV_MODE,   GL_COMBINE_RGB_EXT,    GL_SOURCE0_RGB_EXT,    GL_SOURCE1_RGB_EXT,
       GL_SOURCE2_RGB_EXT,    GL_OPERAND0_RGB_EXT,   GL_OPERAND1_RGB_EXT,   GL_OPERAND2_RGB_EXT,
       GL_COMBINE_ALPHA_EXT,  GL_SOURCE0_ALPHA_EXT,  GL_SOURCE1_ALPHA_EXT,  GL_SOURCE2_ALPHA_EXT,
-      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT};
+      GL_OPERAND0_ALPHA_EXT, GL_OPERAND1_ALPHA_EXT, GL_OPERAND2_ALPHA_EXT,
+      GL_SOURCE3_RGB_NV,     GL_OPERAND3_RGB_NV,    GL_SOURCE3_ALPHA_NV,   GL_OPERAND3_ALPHA_NV};
   for (uint32_t i = 0; i < TexEnvParamCount; ++i)
     if (Recorded[i] == pname) return texEnvParam(stage, i, pname, value);
   gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
@@ -254,10 +263,7 @@ void CGLStateCache::forceDefaults(uint32_t numStages) {
     if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + stage);
     g.glDisable(GL_TEXTURE_2D);
     if (_TextureCubeMapSupported) g.glDisable(GL_TEXTURE_CUBE_MAP_ARB);
-    // OpenGL refuses the sphere map on R (GL_INVALID_ENUM): R keeps its mode.
-    for (GLenum coord : {GL_S, GL_T, GL_R})
-      if (coord != GL_R || _TexGenMode[stage] != GL_SPHERE_MAP)
-        g.glTexGeni(coord, GL_TEXTURE_GEN_MODE, GLint(_TexGenMode[stage]));
+    sendTexGenModes(g, _TexGenMode[stage]);
     for (GLenum cap : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R}) sendCapValue(g, cap, _TexGenEnabled[stage]);
   }
   if (g.glActiveTextureARB) g.glActiveTextureARB(GL_TEXTURE0_ARB + _ActiveTexture);

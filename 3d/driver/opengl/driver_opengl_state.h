@@ -12,8 +12,8 @@
 //   GL_TEXTURE_GEN_S/T/R; glBlendFunc, glDepthFunc, glAlphaFunc, glDepthMask,
 //   glDepthRange, glMaterialfv, glMaterialf, glColorMaterial, glTexGeni,
 //   glActiveTextureARB, glClientActiveTextureARB, and glEnableClientState /
-//   glDisableClientState of the vertex, normal, colour, secondary colour,
-//   texture coordinate and NV vertex attribute arrays, and
+//   glDisableClientState of the vertex, normal, colour, secondary colour, fog
+//   coordinate, texture coordinate and NV vertex attribute arrays, and
 //   glEnableVertexAttribArrayARB / glDisableVertexAttribArrayARB.
 // (driver_opengl_state_test.cpp checks the driver sources for this.)
 //
@@ -21,10 +21,10 @@
 // A); the floats given beside it are only sent, never compared.
 //
 // Texture environments: the combine parameters OpenGL holds per stage (mode,
-// RGB and alpha functions, three sources and operands each) are recorded as
-// they are sent; until a parameter is sent (after forgetTexEnv) its value is
-// unknown and the next one always goes out.  Other parameters (the fourth
-// arguments of NV_texture_env_combine4) and the constant colour are sent
+// RGB and alpha functions, three sources and operands each, and the fourth
+// arguments of NV_texture_env_combine4) are recorded as they are sent; until
+// a parameter is sent (after forgetTexEnv) its value is unknown and the next
+// one always goes out.  Other parameters and the constant colour are sent
 // every time.
 //
 // Stage indices are below 4 and attribute indices below 16; larger ones are
@@ -109,7 +109,8 @@ class CGLStateCache {
   }
 
   // Texture generation of S, T and R.  `stage` selects the cached entry; the
-  // calls act on the active unit, so call activeTextureARB(stage) first.
+  // calls act on the active unit, so call activeTextureARB(stage) first.  The
+  // mode goes to R only where OpenGL takes it there (not GL_SPHERE_MAP).
   void enableTexGen(uint32_t stage, bool enable) {
     if (stage >= MaxStages || _TexGenEnabled[stage] != enable) sendTexGen(stage, enable);
   }
@@ -123,13 +124,15 @@ class CGLStateCache {
   // The recorded combine parameters of a stage's environment, by index.
   enum TTexEnvParam {
     EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
-    EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3, TexEnvParamCount = EnvOpAlpha0 + 3
+    EnvSrcAlpha0, EnvOpAlpha0 = EnvSrcAlpha0 + 3,
+    // The fourth arguments of NV_texture_env_combine4.
+    EnvSrcRgb3 = EnvOpAlpha0 + 3, EnvOpRgb3, EnvSrcAlpha3, EnvOpAlpha3, TexEnvParamCount
   };
   // glTexEnvi(GL_TEXTURE_ENV, pname, value) for recorded parameter `index`
   // of `stage`, unless OpenGL is known to hold `value`.  Acts on the active
   // unit: call activeTextureARB(stage) first.
   void texEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
-    if (stage >= MaxStages || !(_TexEnvKnown[stage] & (1u << index)) || _TexEnv[stage][index] != value)
+    if (stage >= MaxStages || _TexEnvInFull || !(_TexEnvKnown[stage] & (1u << index)) || _TexEnv[stage][index] != value)
       sendTexEnvParam(stage, index, pname, value);
   }
   // The same for a parameter named by `pname`: recorded when it has an index,
@@ -141,6 +144,11 @@ class CGLStateCache {
   void forgetTexEnv(uint32_t stage) {
     if (stage < MaxStages) _TexEnvKnown[stage] = 0;
   }
+  // While on, every recorded parameter is sent (and recorded) even when
+  // OpenGL is known to hold it: the buffer swap's reset sends the default
+  // environments in full, and the parameters it does not send stay known.
+  void sendTexEnvInFull(bool full) { _TexEnvInFull = full; }
+  // Every recorded parameter of every stage unknown (a new context).
   void forgetTexEnvs() {
     for (uint32_t& known : _TexEnvKnown) known = 0;
   }
@@ -150,10 +158,24 @@ class CGLStateCache {
 
   void enableVertexArray(bool enable) { setClient(_VertexArrayEnabled, enable, GL_VERTEX_ARRAY); }
   void enableNormalArray(bool enable) { setClient(_NormalArrayEnabled, enable, GL_NORMAL_ARRAY); }
-  void enableColorArray(bool enable) { setClient(_ColorArrayEnabled, enable, GL_COLOR_ARRAY); }
+  void enableColorArray(bool enable) {
+    setClient(_ColorArrayEnabled, enable, GL_COLOR_ARRAY);
+    if (enable) _CurrentColorKnown = false;  // a draw from the array leaves it undefined
+  }
+  // glColor4ub(r, g, b, a), unless the current colour is known to be that.
+  // It is known from the call on while the colour array stays off (a draw
+  // with it on leaves the current colour undefined), until a new context.
+  void color4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint32_t key = (uint32_t(r) << 24) | (uint32_t(g) << 16) | (uint32_t(b) << 8) | a;
+    if (_CurrentColorKnown && _CurrentColorKey == key) return;
+    gl().glColor4ub(r, g, b, a);
+    _CurrentColorKey = key;
+    _CurrentColorKnown = !_ColorArrayEnabled;
+  }
   void enableSecondaryColorArray(bool enable) {
     setClient(_SecondaryColorArrayEnabled, enable, GL_SECONDARY_COLOR_ARRAY_EXT);
   }
+  void enableFogCoordArray(bool enable) { setClient(_FogCoordArrayEnabled, enable, GL_FOG_COORDINATE_ARRAY_EXT); }
   void clientActiveTextureARB(uint32_t stage) {
     if (_ActiveClientTexture != stage) sendClientActiveTexture(stage);
   }
@@ -199,6 +221,9 @@ class CGLStateCache {
   void sendDepthRange(float znear);
   void sendTexGen(uint32_t stage, bool enable);
   void sendTexGenMode(uint32_t stage, GLenum mode);
+  // glTexGeni of the generation mode for S and T, and for R where OpenGL
+  // takes that mode there (every mode but GL_SPHERE_MAP).
+  static void sendTexGenModes(CGlEntryTable& g, GLenum mode);
   void sendTextureMode(TTextureMode mode);
   // Inline: the unit switches come several times a draw.
   void sendActiveTexture(uint32_t stage) {
@@ -243,6 +268,7 @@ class CGLStateCache {
   bool _NormalArrayEnabled;
   bool _ColorArrayEnabled;
   bool _SecondaryColorArrayEnabled;
+  bool _FogCoordArrayEnabled;
   uint32_t _ActiveClientTexture;
   bool _TexCoordArrayEnabled[MaxStages];
   bool _VertexAttribArrayEnabled[MaxVertexAttribs];
@@ -253,6 +279,9 @@ class CGLStateCache {
   // Bit i of _TexEnvKnown[stage]: _TexEnv[stage][i] is what OpenGL holds.
   GLenum _TexEnv[MaxStages][TexEnvParamCount] = {};
   uint32_t _TexEnvKnown[MaxStages] = {};
+  bool _TexEnvInFull = false;
+  uint32_t _CurrentColorKey = 0;
+  bool _CurrentColorKnown = false;
 };
 
 }  // namespace QX3D

@@ -166,10 +166,10 @@ TEST_F(StateCache, ForceDefaultsSendsTheWholeResetInOrder) {
       "glMaterialfv(0x0408, 0x1201, {1,1,1,1})", "glMaterialfv(0x0408, 0x1202, {0,0,0,1})",
       "glMaterialf(0x0408, 0x1601, 1)",
       "glActiveTextureARB(0x84C0)", "glDisable(0x0DE1)", "glDisable(0x8513)",
-      "glTexGeni(0x2000, 0x2500, 0x2402)", "glTexGeni(0x2001, 0x2500, 0x2402)",  // no sphere map on R
+      "glTexGeni(0x2000, 0x2500, 0x2402)", "glTexGeni(0x2001, 0x2500, 0x2402)",  // R takes no sphere map
       "glDisable(0x0C60)", "glDisable(0x0C61)", "glDisable(0x0C62)",
       "glActiveTextureARB(0x84C1)", "glDisable(0x0DE1)", "glDisable(0x8513)",
-      "glTexGeni(0x2000, 0x2500, 0x2402)", "glTexGeni(0x2001, 0x2500, 0x2402)",  // no sphere map on R
+      "glTexGeni(0x2000, 0x2500, 0x2402)", "glTexGeni(0x2001, 0x2500, 0x2402)",  // R takes no sphere map
       "glDisable(0x0C60)", "glDisable(0x0C61)", "glDisable(0x0C62)",
       "glActiveTextureARB(0x84C0)", "glClientActiveTextureARB(0x84C0)",
       "glDepthRange(0, 1)",

@@ -111,24 +111,29 @@ void CDriverGL::setupGlArrays() {
   const bool program = isVertexProgramEnabled();
   bindArrayBuffer(vb.ArrayBuffer);
   if (_ArraysSetForVertexProgram && !program) {
+    // The fixed-function set-up below sets the vertex, normal, colour and
+    // texture coordinate arrays.
     for (uint32_t v = 0; v < CVertexBuffer::NumValue; ++v) _StateCache.enableVertexAttribArray(GLVertexAttribIndex[v], false);
-    _StateCache.enableColorArray(false);
     _StateCache.enableSecondaryColorArray(false);
+    _StateCache.enableFogCoordArray(false);
     _ArraysSetForVertexProgram = false;
   }
   if (!_ArraysSetForVertexProgram && program) {
     _StateCache.enableVertexArray(false);
-    _StateCache.enableNormalArray(false);
-    _StateCache.enableColorArray(false);
-    for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
-      _StateCache.clientActiveTextureARB(s);
-      _StateCache.enableTexCoordArray(false);
+    // The ARB set-up sets the other conventional arrays itself.
+    if (!_Extensions.ARBVertexProgram) {
+      _StateCache.enableNormalArray(false);
+      _StateCache.enableColorArray(false);
+      for (uint32_t s = 0; s < inlGetNumTextStages(); ++s) {
+        _StateCache.clientActiveTextureARB(s);
+        _StateCache.enableTexCoordArray(false);
+      }
     }
     _ArraysSetForVertexProgram = true;
   }
   if (program && _Extensions.ARBVertexProgram) {
     setupArbAttribArrays();
-    _LightMapUVSetup = false;
+    forgetLightMapUVRouting();
     return;
   }
   if (program) {
@@ -157,11 +162,11 @@ void CDriverGL::setupGlArrays() {
                                      vb.VertexSize, vb.ValuePtr[v]);
       }
     }
-    _LightMapUVSetup = false;
+    forgetLightMapUVRouting();
     return;
   }
   setupFixedFunctionArrays(vb);
-  _LightMapUVSetup = false;
+  forgetLightMapUVRouting();
 }
 
 // Position, normal, colour and the UV of each stage, with the array buffer of

@@ -12,6 +12,9 @@ namespace QX3D {
 
 // Largest vertex count a buffer object is given (there is no card limit to read).
 static const uint32_t BufferObjectMaxVertices = 1u << 24;
+// The largest buffer object: glBufferDataARB takes a signed size, 32 bits
+// wide on this platform.
+static const uint64_t MaxBufferObjectBytes = 0x7FFFFFFF;
 // The smallest block asked for.
 static const uint32_t MinVertexMemory = 0x80000;
 
@@ -64,16 +67,23 @@ bool CVertexBufferHardGL::allocate(CVertexMemoryRange* range, uint32_t kind) {
     return true;
   }
   // Buffer objects.
-  if (bytes == 0 || bytes > range->_BudgetSize - range->_BudgetUsed) return false;
+  if (bytes == 0 || bytes > MaxBufferObjectBytes || bytes > range->_BudgetSize - range->_BudgetUsed) return false;
   CGlEntryTable& g = gl();
   GLuint name = 0;
   g.glGenBuffersARB(1, &name);
   if (!name) return false;
-  _BufferObject = name;
-  _BufferBytes = static_cast<uint32_t>(bytes);
   _Driver->bindArrayBuffer(name);
   g.glBufferDataARB(GL_ARRAY_BUFFER_ARB, static_cast<ptrdiff_t>(bytes), nullptr,
                     kind == CVertexMemoryRange::VRAM ? GL_STATIC_DRAW_ARB : GL_DYNAMIC_DRAW_ARB);
+  // Without storage the buffer would map to null.  The call's arguments are
+  // sound, so only GL_OUT_OF_MEMORY is its own (another error is older).
+  if (g.glGetError() == GL_OUT_OF_MEMORY) {
+    g.glDeleteBuffersARB(1, &name);
+    _Driver->forgetArrayBuffer(name);
+    return false;
+  }
+  _BufferObject = name;
+  _BufferBytes = static_cast<uint32_t>(bytes);
   range->_BudgetUsed += _BufferBytes;
   _VertexArrayRange = range;
   return true;
@@ -127,7 +137,9 @@ void* CVertexBufferHardGL::lock() {
 void CVertexBufferHardGL::unlock() {
   if (!_BufferObject || !_Mapped) return;
   _Driver->bindArrayBuffer(_BufferObject);
-  gl().glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+  // GL_FALSE: the contents were lost while mapped (a mode change, for one).
+  if (!gl().glUnmapBufferARB(GL_ARRAY_BUFFER_ARB))
+    qxWarning("VBO: the contents of a hardware vertex buffer were lost while it was locked: write them again");
   _Mapped = false;
   _VertexPtr = nullptr;
 }

@@ -11,8 +11,11 @@
 // (the size asked for), each buffer owns one buffer object whose usage hint
 // follows the memory kind (AGP: dynamic, video memory: static), lock() maps
 // it and unlock() unmaps it; OpenGL orders the writes after earlier draws
-// itself, so no fences are used.  Lacks: packing several buffers into one
-// buffer object.
+// itself, so no fences are used.  A buffer object OpenGL gives no storage
+// (GL_OUT_OF_MEMORY), or one larger than glBufferDataARB's signed 32-bit size
+// takes, is not handed out (createHardwareVertexBuffer answers null); data
+// lost while mapped (glUnmapBufferARB answers GL_FALSE) is told on the
+// warning log.  Lacks: packing several buffers into one buffer object.
 #pragma once
 #include <cstdint>
 

@@ -286,5 +286,49 @@ TEST_F(HardBuffers, BufferObjectsBackTheBuffersWhereTheRangeIsMissing) {
   EXPECT_NE(nullptr, create(10, 1));
 }
 
+// A buffer object OpenGL gave no storage, or one larger than glBufferDataARB
+// takes on 32 bits (its size would turn negative), is never handed out: the
+// engine falls back to system memory.  Data lost while mapped is reported.
+TEST_F(HardBuffers, BufferObjectsWithoutStorageAreRefused) {
+  Drv._Extensions.ARBVertexBufferObject = true;
+  ASSERT_TRUE(Drv.initHardwareVertexMemory(0xFFFFFFF0u, 0));
+  // 128 bytes a vertex: four values of four doubles.
+  uint8_t types[CVertexBuffer::NumValue];
+  for (uint8_t& t : types) t = CVertexBuffer::Double4;
+  const uint16_t wide = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+                        CVertexBuffer::TexCoord1Flag;
+  const struct {
+    const char* What;
+    uint32_t Vertices;
+    GLenum Error;
+    size_t BufferData;  // glBufferDataARB calls made
+  } cases[] = {
+      {"out of memory", 100, GL_OUT_OF_MEMORY, 1},
+      {"2 GB", 1u << 24, GL_NO_ERROR, 0},
+  };
+  for (const auto& c : cases) {
+    Rec.clear();
+    Rec.answer("glGetError", c.Error);
+    EXPECT_EQ(nullptr, Drv.createHardwareVertexBuffer(wide, types, c.Vertices, 0)) << c.What;
+    EXPECT_EQ(c.BufferData, named("glBufferDataARB").size()) << c.What;
+    EXPECT_EQ(c.BufferData, named("glDeleteBuffersARB").size()) << c.What;
+    EXPECT_EQ(0u, Drv._AGPVertexArrayRange._BudgetUsed) << c.What;
+  }
+  Rec.answer("glGetError", GL_NO_ERROR);
+  IVertexBufferHard* vb = create(10, 0);
+  ASSERT_NE(nullptr, vb);
+  uint8_t storage[320];
+  Rec.answer("glMapBufferARB", reinterpret_cast<uintptr_t>(storage));
+  Rec.answer("glUnmapBufferARB", 0);  // GL_FALSE: the contents were lost
+  CCaptureDisplayer warnings;
+  QXMISC::WarningLog->attachDisplayer(&warnings);
+  EXPECT_EQ(storage, vb->lock());
+  vb->unlock();
+  QXMISC::WarningLog->detachDisplayer(&warnings);
+  ASSERT_EQ(1u, warnings.Lines.size());
+  EXPECT_EQ("VBO: the contents of a hardware vertex buffer were lost while it was locked: write them again\n",
+            warnings.Lines[0]);
+}
+
 }  // namespace
 }  // namespace QX3D

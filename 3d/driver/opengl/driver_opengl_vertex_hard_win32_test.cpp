@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "3d/driver/opengl/driver_opengl.h"
+#include "3d/driver/opengl/driver_mesa_test.h"
 #include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
@@ -67,6 +68,8 @@ class HardOnMesa : public ::testing::TestWithParam<CSetup> {
       }
   }
   void TearDown() override {
+    // Every test's frames, of each kind, leave no OpenGL error.
+    expectFrameLeavesNoGlError(Drv);
     releaseDisplay();
     Rec.uninstall();
   }

@@ -27,6 +27,26 @@ class CVertexProgamDrvInfosGL : public IVertexProgramDrvInfos {
   bool LoadFailed = false;
 };
 
+// The values the driver last gave program parameters 0 to 95 (constants of
+// the NV language, environment parameters of the ARB one), so that a value
+// sent again unchanged does not reach OpenGL.  A parameter is unknown until
+// it is sent, and again after a tracked matrix wrote it or a new context.
+class CVertexProgramParams {
+ public:
+  enum { Count = 96 };
+  // True when parameter `index` is known to hold (x, y, z, w) (compared bit
+  // for bit as OpenGL stores them, in floats); otherwise records it and
+  // answers false.
+  bool holds(uint32_t index, float x, float y, float z, float w);
+  // Parameters index .. index + count - 1 unknown.
+  void forget(uint32_t index, uint32_t count);
+  void forgetAll() { forget(0, Count); }
+
+ private:
+  float _Values[Count][4] = {};
+  bool _Known[Count] = {};
+};
+
 // Line and character, both from 1, of byte offset `position` in `text`: each
 // newline before it starts a new line at character 1.  A position past the
 // end counts up to the end.

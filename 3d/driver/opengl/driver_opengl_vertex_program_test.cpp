@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "3d/driver/opengl/driver_opengl_vertex_program_translate.h"
 #include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/material.h"
 #include "3d/vertex_program.h"
 
 namespace QX3D {
@@ -64,7 +68,7 @@ TEST(VertexProgramNV, LoadedOnceThenBound) {
   EXPECT_TRUE(r.Drv.activateVertexProgram(nullptr));
   const std::string len = std::to_string(std::string(kValid).size());
   EXPECT_EQ((TLines{"glEnable(0x8620)", "glGenProgramsNV(1, ptr)", "glLoadProgramNV(0x8620, 0, " + len + ", ptr)",
-                    "glGetIntegerv(0x864B, ptr)", "glBindProgramNV(0x8620, 0)", "glEnable(0x8620)",
+                    "glGetIntegerv(0x864B, ptr)", "glBindProgramNV(0x8620, 0)",
                     "glBindProgramNV(0x8620, 0)", "glDisable(0x8620)"}),
             r.among(activationCalls()));
   ASSERT_TRUE(p._DrvInfo);
@@ -99,7 +103,8 @@ TEST(VertexProgramNV, SyntaxErrorsArePlacedAndTheProgramStaysFailed) {
     r.Rec.clear();
     // Activated again: still false, nothing loaded, the target left off.
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
-    EXPECT_EQ((TLines{"glDisable(0x8620)"}), r.among(activationCalls()));
+    EXPECT_EQ(TLines(), r.among(activationCalls()));
+    EXPECT_FALSE(r.Drv.isVertexProgramEnabled());
     EXPECT_EQ(1u, log.Lines.size());
   }
 }
@@ -129,6 +134,52 @@ TEST(VertexProgramNV, ConstantsTrackingAndTwoSidedColour) {
                      "glProgramParameter4fNV", "glLoadMatrixf", "glTrackMatrixNV", "glEnable", "glDisable"}));
 }
 
+// A parameter sent again with the value it holds does not reach OpenGL; a
+// tracked matrix (which OpenGL writes itself on the NV path) and a new value
+// do.  The program switch is the driver's own: OpenGL is never asked for it.
+TEST(VertexProgramParameters, UnchangedValuesAreNotSentAgain) {
+  for (CProgramRig::TPath path : {CProgramRig::NV, CProgramRig::ARB}) {
+    CProgramRig r(path);
+    const char* single = path == CProgramRig::NV ? "glProgramParameter4fNV" : "glProgramEnvParameter4fARB";
+    const float block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int twice = 0; twice < 2; ++twice) {
+      r.Drv.setVertexProgramConstant4f(4, 1, 2, 3, 4);
+      r.Drv.setVertexProgramConstantVector(5, CVector3f(1, 2, 3));
+      r.Drv.setVertexProgramConstant4d(6, 0.1, 2, 3, 4);  // compared as the float OpenGL keeps
+      r.Drv.setVertexProgramConstantsFloat(7, 2, block);
+      r.Drv.setVertexProgramConstant4f(200, 1, 2, 3, 4);  // beyond the 96 recorded: always sent
+    }
+    const size_t first = r.Rec.calls().size();
+    EXPECT_EQ(path == CProgramRig::NV ? 6u : 7u, first) << r.Rec.text();
+    r.Drv.setVertexProgramConstant4f(4, 1, 2, 3, 5);
+    r.Drv.setVertexProgramConstant4f(4, 1, 2, 3, 5);
+    EXPECT_EQ(first + 1, r.Rec.calls().size()) << path;
+    r.Drv.setupViewMatrix(QXMISC::CMatrix4());
+    r.Drv.trackVertexProgramMatrix(4, 0, 0);
+    r.Rec.clear();
+    r.Drv.setVertexProgramConstant4f(4, 1, 2, 3, 5);
+    EXPECT_EQ(1u, r.named(single).size()) << path << ": the matrix wrote parameter 4";
+    // Drawing under a program asks OpenGL nothing.
+    CVertexProgramCode& p = r.program(kValid);
+    CVertexBuffer vb;
+    vb.setVertexFormat(CVertexBuffer::PositionFlag);
+    vb.setNumVertices(3);
+    ASSERT_TRUE(r.Drv.activateVertexBuffer(vb));
+    ASSERT_TRUE(r.Drv.activateVertexProgram(&p));
+    ASSERT_TRUE(r.Drv.activateVertexProgram(&p));
+    uint32_t tri[3] = {0, 1, 2};
+    CMaterial mat;
+    r.Drv.renderTriangles(mat, tri, 1);
+    EXPECT_TRUE(r.Drv.isVertexProgramEnabled());
+    EXPECT_TRUE(r.named("glIsEnabled").empty()) << path;
+    const TLines enables = r.named("glEnable");
+    EXPECT_EQ(1, std::count(enables.begin(), enables.end(), "glEnable(0x8620)")) << path;
+    ASSERT_TRUE(r.Drv.activateVertexProgram(nullptr));
+    EXPECT_FALSE(r.Drv.isVertexProgramEnabled());
+    vb._DrvInfos.release();
+  }
+}
+
 TEST(VertexProgramNone, EveryOperationIsIgnored) {
   CProgramRig r(CProgramRig::None);
   CVertexProgramCode& p = r.program(kValid);
@@ -153,11 +204,57 @@ TEST(VertexProgramARB, TranslatedLoadedOnceThenBound) {
   CVertexProgramCode& p = r.program(kValid);
   EXPECT_TRUE(r.Drv.activateVertexProgram(&p));
   EXPECT_TRUE(r.Drv.activateVertexProgram(&p));
-  const std::string len = std::to_string(translateVertexProgramNVToARB(kValid).Text.size());
+  const std::string len = std::to_string(translateVertexProgramNVToARB(kValid, r.Drv.arbProgramTarget()).Text.size());
   EXPECT_EQ((TLines{"glEnable(0x8620)", "glGenProgramsARB(1, ptr)", "glBindProgramARB(0x8620, 0)",
                     "glProgramStringARB(0x8620, 0x8875, " + len + ", ptr)", "glGetIntegerv(0x864B, ptr)",
-                    "glEnable(0x8620)", "glBindProgramARB(0x8620, 0)"}),
+                    "glBindProgramARB(0x8620, 0)"}),
             r.among(activationCalls()));
+}
+
+// "!!VP1.1" goes to OpenGL as it is where the card has NV_vertex_program1_1;
+// on an NV card without it the program is refused with a warning, nothing
+// loaded; the ARB path translates it.
+TEST(VertexProgramVersion11, LoadedAsItIsTranslatedOrRefused) {
+  const std::string text = "!!VP1.1\nOPTION NV_position_invariant;\nDPH o[COL0], v[3], c[1];\nEND\n";
+  const struct {
+    CProgramRig::TPath Path;
+    bool Version11;
+    bool Loaded;
+  } cases[] = {{CProgramRig::NV, true, true}, {CProgramRig::NV, false, false}, {CProgramRig::ARB, false, true}};
+  for (const auto& c : cases) {
+    CProgramRig r(c.Path);
+    r.Drv._Extensions.NVVertexProgram1_1 = c.Version11;
+    CVertexProgramCode& p = r.program(text);
+    CLogCapture warnings(QXMISC::WarningLog);
+    EXPECT_EQ(c.Loaded, r.Drv.activateVertexProgram(&p)) << c.Path << c.Version11;
+    EXPECT_EQ(c.Loaded, r.Drv.isVertexProgramEnabled());
+    const TLines loads = r.among({"glLoadProgramNV", "glProgramStringARB"});
+    EXPECT_EQ(c.Loaded ? 1u : 0u, loads.size()) << c.Path << c.Version11;
+    if (c.Path == CProgramRig::NV && c.Version11 && !loads.empty()) {
+      EXPECT_EQ("glLoadProgramNV(0x8620, 0, " + std::to_string(text.size()) + ", ptr)", loads[0]);
+    }
+    EXPECT_EQ(c.Loaded ? TLines()
+                       : TLines{"Vertex program refused: a !!VP1.1 program needs GL_NV_vertex_program1_1 or "
+                                "GL_ARB_vertex_program"},
+              warnings.Lines);
+  }
+}
+
+// A record detached by release belongs to no driver: the next activation
+// loads the program again, on either path.
+TEST(VertexProgramRecords, ARecordFromBeforeReleaseIsMadeAgain) {
+  for (CProgramRig::TPath path : {CProgramRig::NV, CProgramRig::ARB}) {
+    CProgramRig r(path);
+    CVertexProgramCode& p = r.program(kValid);
+    ASSERT_TRUE(r.Drv.activateVertexProgram(&p));
+    IDriver& base = r.Drv;
+    base.IDriver::release();  // what release does to the records
+    ASSERT_EQ(nullptr, p._DrvInfo->_Driver);
+    r.Rec.clear();
+    EXPECT_TRUE(r.Drv.activateVertexProgram(&p));
+    EXPECT_EQ(&r.Drv, p._DrvInfo->_Driver) << path;
+    EXPECT_EQ(1u, r.named(path == CProgramRig::NV ? "glLoadProgramNV" : "glProgramStringARB").size()) << path;
+  }
 }
 
 TEST(VertexProgramARB, ErrorsOfTheTextOrOfOpenGLArePlacedInTheNVText) {
@@ -176,8 +273,8 @@ TEST(VertexProgramARB, ErrorsOfTheTextOrOfOpenGLArePlacedInTheNVText) {
   {
     // Refused by OpenGL inside the second instruction: placed at its start.
     CProgramRig r(CProgramRig::ARB);
-    const CVertexProgramTranslation arb = translateVertexProgramNVToARB(text);
-    r.Rec.claimInteger(GL_PROGRAM_ERROR_POSITION_ARB, int(arb.Text.find("result.color")));
+    const CVertexProgramTranslation arb = translateVertexProgramNVToARB(text, r.Drv.arbProgramTarget());
+    r.Rec.claimInteger(GL_PROGRAM_ERROR_POSITION_ARB, int(arb.Text.find("MOV result.color") + 4));
     CVertexProgramCode& p = r.program(text);
     CInfoLogLines log;
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
@@ -186,6 +283,29 @@ TEST(VertexProgramARB, ErrorsOfTheTextOrOfOpenGLArePlacedInTheNVText) {
     EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
     EXPECT_TRUE(r.named("glProgramStringARB").empty());
   }
+}
+
+// A sound program whose translation, with NV's start values, passes the
+// card's native instruction limit is refused with a warning that says so,
+// and stays refused; nothing reaches OpenGL.
+TEST(VertexProgramARB, TranslationsPastTheCardsInstructionLimitAreRefused) {
+  CProgramRig r(CProgramRig::ARB);
+  const std::string text = "!!VP1.0\nMOV o[HPOS], v[0];\nMOV o[COL0], v[3];\nEND";
+  const int instructions = translateVertexProgramNVToARB(text, r.Drv.arbProgramTarget()).Instructions;
+  r.Drv._Extensions.ARBMaxNativeInstructions = static_cast<uint32_t>(instructions - 1);
+  CVertexProgramCode& p = r.program(text);
+  CLogCapture warnings(QXMISC::WarningLog);
+  CInfoLogLines info;
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_FALSE(r.Drv.activateVertexProgram(&p));
+    EXPECT_FALSE(r.Drv.isVertexProgramEnabled());
+  }
+  EXPECT_EQ((TLines{"Vertex program refused: its translation takes " + std::to_string(instructions) +
+                    " instructions with NV's start values, more than the " + std::to_string(instructions - 1) +
+                    " the card runs"}),
+            warnings.Lines);
+  EXPECT_TRUE(info.Lines.empty()) << "no syntax error";
+  EXPECT_TRUE(r.named("glProgramStringARB").empty());
 }
 
 TEST(VertexProgramARB, ConstantsAreEnvironmentParameters) {
@@ -223,9 +343,10 @@ TEST(VertexProgramARB, TrackedMatricesAreTheDriversOwn) {
   EXPECT_EQ(1u, r.named("glLoadMatrixf").size());  // the pending set-up was flushed first
 }
 
-// Under a running program every present value goes to its ARB attribute
-// array, colours as normalised bytes; switching the program on or off sets
-// the arrays up again.
+// Under a running program the values NV aliases to conventional ones go to
+// the conventional arrays (those fixed function had on stay on), the
+// position and the others to ARB attribute arrays; switching the program on
+// or off sets the arrays up again.
 TEST(VertexProgramARB, AttributeArraysFollowTheProgramSwitch) {
   CProgramRig r(CProgramRig::ARB);
   CVertexBuffer vb;
@@ -236,26 +357,27 @@ TEST(VertexProgramARB, AttributeArraysFollowTheProgramSwitch) {
   const uint32_t stride = vb.getVertexSize();
   CVertexProgramCode& p = r.program(kValid);
   r.Rec.clear();
-  r.Rec.answer("glIsEnabled", 1);
   ASSERT_TRUE(r.Drv.activateVertexProgram(&p));
   const std::string s = std::to_string(stride);
-  EXPECT_EQ((TLines{"glDisableClientState(0x8074)", "glDisableClientState(0x8076)",
-                    "glClientActiveTextureARB(0x84C0)", "glDisableClientState(0x8078)",
-                    "glClientActiveTextureARB(0x84C1)", "glClientActiveTextureARB(0x84C2)",
-                    "glClientActiveTextureARB(0x84C3)", "glEnableVertexAttribArrayARB(0)", "glVertexAttribPointerARB(0, 3, 0x1406, 0, " + s + ", ptr)",
-                    "glEnableVertexAttribArrayARB(8)", "glVertexAttribPointerARB(8, 2, 0x1406, 0, " + s + ", ptr)",
-                    "glEnableVertexAttribArrayARB(3)", "glVertexAttribPointerARB(3, 4, 0x1401, 1, " + s + ", ptr)",
-                    "glEnableVertexAttribArrayARB(1)", "glVertexAttribPointerARB(1, 4, 0x1406, 0, " + s + ", ptr)"}),
-            r.among({"glEnableClientState", "glDisableClientState", "glClientActiveTextureARB",
-                     "glEnableVertexAttribArrayARB", "glDisableVertexAttribArrayARB", "glVertexAttribPointerARB"}));
+  const std::set<std::string> arrays = {"glEnableClientState",          "glDisableClientState",
+                                        "glClientActiveTextureARB",     "glEnableVertexAttribArrayARB",
+                                        "glDisableVertexAttribArrayARB", "glVertexAttribPointerARB",
+                                        "glVertexPointer",              "glNormalPointer",
+                                        "glColorPointer",               "glTexCoordPointer"};
+  EXPECT_EQ((TLines{"glDisableClientState(0x8074)", "glEnableVertexAttribArrayARB(0)",
+                    "glVertexAttribPointerARB(0, 3, 0x1406, 0, " + s + ", ptr)", "glClientActiveTextureARB(0x84C0)",
+                    "glTexCoordPointer(2, 0x1406, " + s + ", ptr)", "glClientActiveTextureARB(0x84C1)",
+                    "glClientActiveTextureARB(0x84C2)", "glClientActiveTextureARB(0x84C3)",
+                    "glColorPointer(4, 0x1401, " + s + ", ptr)", "glEnableVertexAttribArrayARB(1)",
+                    "glVertexAttribPointerARB(1, 4, 0x1406, 0, " + s + ", ptr)"}),
+            r.among(arrays));
   r.Rec.clear();
   ASSERT_TRUE(r.Drv.activateVertexProgram(&p));  // already running: nothing to set up
   EXPECT_TRUE(r.named("glVertexAttribPointerARB").empty());
-  r.Rec.answer("glIsEnabled", 0);
   ASSERT_TRUE(r.Drv.activateVertexProgram(nullptr));
-  EXPECT_EQ((TLines{"glDisableVertexAttribArrayARB(0)", "glDisableVertexAttribArrayARB(8)",
-                    "glDisableVertexAttribArrayARB(3)", "glDisableVertexAttribArrayARB(1)"}),
+  EXPECT_EQ((TLines{"glDisableVertexAttribArrayARB(0)", "glDisableVertexAttribArrayARB(1)"}),
             r.named("glDisableVertexAttribArrayARB"));
+  EXPECT_TRUE(r.named("glDisableClientState").empty()) << "the colour and UV arrays stay on";
   EXPECT_EQ(1u, r.named("glVertexPointer").size());
   vb._DrvInfos.release();
 }
@@ -266,13 +388,15 @@ TEST(VertexProgramDetection, ArbStandsInForNVUnlessForbidden) {
   const struct {
     const char* Extensions;
     bool Forbid;
-    bool NV, ARB, WithoutTextureShader;
+    bool NV, ARB, WithoutTextureShader, NV1_1;
   } cases[] = {
-      {"GL_ARB_vertex_program", false, false, true, true},
-      {"GL_ARB_vertex_program GL_NV_texture_shader", false, false, true, false},
-      {"GL_NV_vertex_program GL_ARB_vertex_program", false, true, false, true},
-      {"GL_NV_vertex_program GL_ARB_vertex_program", true, false, false, false},
-      {"", false, false, false, false},
+      {"GL_ARB_vertex_program", false, false, true, true, false},
+      {"GL_ARB_vertex_program GL_NV_texture_shader", false, false, true, false, false},
+      {"GL_NV_vertex_program GL_ARB_vertex_program", false, true, false, true, false},
+      {"GL_NV_vertex_program GL_NV_vertex_program1_1", false, true, false, true, true},
+      {"GL_NV_vertex_program GL_NV_vertex_program1_1", true, false, false, false, false},
+      {"GL_NV_vertex_program GL_ARB_vertex_program", true, false, false, false, false},
+      {"", false, false, false, false, false},
   };
   for (const auto& c : cases) {
     CGlRecorder rec;
@@ -285,6 +409,7 @@ TEST(VertexProgramDetection, ArbStandsInForNVUnlessForbidden) {
     EXPECT_EQ(c.NV, ext.NVVertexProgram) << c.Extensions;
     EXPECT_EQ(c.ARB, ext.ARBVertexProgram) << c.Extensions;
     EXPECT_EQ(c.WithoutTextureShader, ext.NVVertexProgramWithoutTextureShader) << c.Extensions;
+    EXPECT_EQ(c.NV1_1, ext.NVVertexProgram1_1) << c.Extensions;
   }
 }
 

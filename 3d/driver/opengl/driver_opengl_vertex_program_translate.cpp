@@ -2,6 +2,7 @@
 // NV rules and builds a list of instructions, and the writer of the ARB text.
 #include "3d/driver/opengl/driver_opengl_vertex_program_translate.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -9,7 +10,8 @@ namespace QX3D {
 
 namespace {
 
-const char kHeader[] = "!!VP1.0";
+const char kHeader10[] = "!!VP1.0";
+const char kHeader11[] = "!!VP1.1";
 const int kMaxInstructions = 128;
 const int kNumTemporaries = 12;
 const int kNumParameters = 96;
@@ -65,19 +67,22 @@ std::vector<CToken> tokenize(const char* text, size_t length, size_t from) {
 struct COpcode {
   const char* Name;
   int Sources;
-  bool Scalar;  // its source is one component
+  bool Scalar;     // its source is one component
+  bool Version11;  // "!!VP1.1" only
 };
 
 const COpcode kOpcodes[] = {
-    {"ARL", 1, true},  {"MOV", 1, false}, {"LIT", 1, false}, {"RCP", 1, true},  {"RSQ", 1, true},
-    {"EXP", 1, true},  {"LOG", 1, true},  {"MUL", 2, false}, {"ADD", 2, false}, {"DP3", 2, false},
-    {"DP4", 2, false}, {"DST", 2, false}, {"MIN", 2, false}, {"MAX", 2, false}, {"SLT", 2, false},
-    {"SGE", 2, false}, {"MAD", 3, false},
+    {"ARL", 1, true, false},  {"MOV", 1, false, false}, {"LIT", 1, false, false}, {"RCP", 1, true, false},
+    {"RSQ", 1, true, false},  {"EXP", 1, true, false},  {"LOG", 1, true, false},  {"MUL", 2, false, false},
+    {"ADD", 2, false, false}, {"DP3", 2, false, false}, {"DP4", 2, false, false}, {"DST", 2, false, false},
+    {"MIN", 2, false, false}, {"MAX", 2, false, false}, {"SLT", 2, false, false}, {"SGE", 2, false, false},
+    {"MAD", 3, false, false}, {"DPH", 2, false, true},  {"RCC", 1, true, true},   {"SUB", 2, false, true},
+    {"ABS", 1, false, true},
 };
 
-const COpcode* findOpcode(const std::string& name) {
+const COpcode* findOpcode(const std::string& name, bool version11) {
   for (const COpcode& op : kOpcodes)
-    if (name == op.Name) return &op;
+    if (name == op.Name && (version11 || !op.Version11)) return &op;
   return nullptr;
 }
 
@@ -90,23 +95,21 @@ const CNamedIndex kAttributes[] = {{"OPOS", 0},  {"WGHT", 1},  {"NRML", 2},  {"C
                                    {"FOGC", 5},  {"TEX0", 8},  {"TEX1", 9},  {"TEX2", 10}, {"TEX3", 11},
                                    {"TEX4", 12}, {"TEX5", 13}, {"TEX6", 14}, {"TEX7", 15}};
 
-// Results, in the order of their index, with their ARB names.
-struct COutput {
-  const char* Name;
-  const char* Arb;
-};
-const COutput kOutputs[] = {
-    {"HPOS", "result.position"},           {"COL0", "result.color.front.primary"},
-    {"COL1", "result.color.front.secondary"}, {"BFC0", "result.color.back.primary"},
-    {"BFC1", "result.color.back.secondary"},  {"FOGC", "result.fogcoord"},
-    {"PSIZ", "result.pointsize"},          {"TEX0", "result.texcoord[0]"},
-    {"TEX1", "result.texcoord[1]"},        {"TEX2", "result.texcoord[2]"},
-    {"TEX3", "result.texcoord[3]"},        {"TEX4", "result.texcoord[4]"},
-    {"TEX5", "result.texcoord[5]"},        {"TEX6", "result.texcoord[6]"},
-    {"TEX7", "result.texcoord[7]"},
+// The results, in the order of their index: their NV names (null-terminated,
+// for the parser) and their ARB names.  Constants: translations may run on
+// several threads at once.
+const char* const kOutputNames[] = {"HPOS", "COL0", "COL1", "BFC0", "BFC1", "FOGC", "PSIZ", "TEX0",
+                                    "TEX1", "TEX2", "TEX3", "TEX4", "TEX5", "TEX6", "TEX7", nullptr};
+const char* const kOutputs[] = {
+    "result.position",           "result.color.front.primary",  "result.color.front.secondary",
+    "result.color.back.primary", "result.color.back.secondary", "result.fogcoord",
+    "result.pointsize",          "result.texcoord[0]",          "result.texcoord[1]",
+    "result.texcoord[2]",        "result.texcoord[3]",          "result.texcoord[4]",
+    "result.texcoord[5]",        "result.texcoord[6]",          "result.texcoord[7]",
 };
 const int kNumOutputs = sizeof(kOutputs) / sizeof(kOutputs[0]);
-const int kOutHPOS = 0, kOutCOL0 = 1, kOutFOGC = 5, kOutPSIZ = 6;
+static_assert(sizeof(kOutputNames) / sizeof(kOutputNames[0]) == kNumOutputs + 1, "one NV name per result");
+const int kOutHPOS = 0, kOutFOGC = 5, kOutPSIZ = 6, kOutTEX0 = 7;
 
 struct COperand {
   TRegKind Kind = RegTemp;
@@ -143,7 +146,21 @@ int smallNumber(const std::string& text, int limit) {
 
 class CParser {
  public:
-  explicit CParser(std::vector<CToken> tokens) : _Tokens(std::move(tokens)) {}
+  CParser(std::vector<CToken> tokens, bool version11) : _Tokens(std::move(tokens)), _Version11(version11) {}
+
+  // "!!VP1.1": the options before the first instruction; true when
+  // NV_position_invariant is among them (the only one).
+  bool options() {
+    bool invariant = false;
+    while (_Version11 && peek().Kind == CToken::Ident && peek().Text == "OPTION") {
+      take();
+      const CToken& name = take();
+      if (name.Kind != CToken::Ident || name.Text != "NV_position_invariant") fail(name.Pos, "unknown option");
+      invariant = true;
+      expect(';', "';' expected");
+    }
+    return invariant;
+  }
 
   // Parses up to END; answers the position of END.
   size_t parse(std::vector<CInstruction>& out) {
@@ -174,7 +191,7 @@ class CParser {
     const CToken& name = take();
     CInstruction in;
     in.Pos = name.Pos;
-    in.Op = findOpcode(name.Text);
+    in.Op = findOpcode(name.Text, _Version11);
     if (!in.Op) fail(name.Pos, "unknown instruction '" + name.Text + "'");
     if (std::strcmp(in.Op->Name, "ARL") == 0)
       in.Dst = addressDestination();
@@ -209,7 +226,7 @@ class CParser {
     if (t.Kind != CToken::Ident) fail(t.Pos, "destination register expected");
     if (t.Text == "o") {
       d.Kind = RegOutput;
-      d.Index = bracketedName(kOutputsNames(), "unknown result register");
+      d.Index = bracketedName(kOutputNames, "unknown result register");
     } else if (isTemp(t.Text, d.Index)) {
       d.Kind = RegTemp;
     } else if (t.Text == "v" || t.Text == "c") {
@@ -309,13 +326,6 @@ class CParser {
     expect(']', "']' expected");
     return index;
   }
-  static const char* const* kOutputsNames() {
-    static const char* names[kNumOutputs + 1] = {};
-    if (!names[0])
-      for (int i = 0; i < kNumOutputs; ++i) names[i] = kOutputs[i].Name;
-    return names;
-  }
-
   static bool isTemp(const std::string& name, int& index) {
     if (name.size() < 2 || name[0] != 'R') return false;
     index = smallNumber(name.substr(1), kNumTemporaries);
@@ -357,15 +367,38 @@ class CParser {
 
   std::vector<CToken> _Tokens;
   size_t _Next = 0;
+  bool _Version11;
 };
 
 // ---- the ARB text ----
 
-std::string operandText(const COperand& o) {
+// The ARB binding of NV attribute register `index`: the conventional value
+// NV aliases there, where the target feeds it from its own array, else the
+// generic attribute.
+std::string attribText(int index, const CVertexProgramTarget& target) {
+  switch (index) {
+    case 0: return "vertex.position";
+    case 2: return "vertex.normal";
+    case 3: return "vertex.color";
+    case 4:
+      if (target.SecondaryColorArray) return "vertex.color.secondary";
+      break;
+    case 5:
+      if (target.FogCoordArray) return "vertex.fogcoord";
+      break;
+    default:
+      if (index >= 8 && index - 8 < static_cast<int>(target.TexCoordUnits))
+        return "vertex.texcoord[" + std::to_string(index - 8) + "]";
+      break;
+  }
+  return "vertex.attrib[" + std::to_string(index) + "]";
+}
+
+std::string operandText(const COperand& o, const CVertexProgramTarget& target) {
   std::string out = o.Negate ? "-" : "";
   switch (o.Kind) {
     case RegTemp: out += "R" + std::to_string(o.Index); break;
-    case RegAttrib: out += "vertex.attrib[" + std::to_string(o.Index) + "]"; break;
+    case RegAttrib: out += attribText(o.Index, target); break;
     case RegParam: out += "c[" + std::to_string(o.Index) + "]"; break;
     case RegParamRel:
       out += "c[A0.x";
@@ -373,7 +406,7 @@ std::string operandText(const COperand& o) {
       if (o.Index < 0) out += " - " + std::to_string(-o.Index);
       out += "]";
       break;
-    case RegOutput: out += kOutputs[o.Index].Arb; break;
+    case RegOutput: out += kOutputs[o.Index]; break;
     case RegAddress: out += "A0"; break;
   }
   if (!o.Components.empty()) out += "." + o.Components;
@@ -385,21 +418,28 @@ struct CUsage {
   bool Temps[kNumTemporaries] = {};
   bool TempNeedsClear[kNumTemporaries] = {};
   unsigned OutputWritten[kNumOutputs] = {};
-  bool Params = false;
+  int Params = 0;  // parameters bound: 0, the highest read + 1, or all with relative reads
   bool Address = false;
+  bool AddressNeedsClear = false;  // a relative read comes before any ARL
+  bool Rcc = false;
 };
 
 CUsage usage(const std::vector<CInstruction>& program) {
   CUsage u;
   unsigned tempWritten[kNumTemporaries] = {};
+  bool addressWritten = false;
   for (const CInstruction& in : program) {
     for (const COperand& s : in.Src) {
       if (s.Kind == RegTemp) {
         u.Temps[s.Index] = true;
         if (componentBits(s.Components) & ~tempWritten[s.Index]) u.TempNeedsClear[s.Index] = true;
       }
-      if (s.Kind == RegParam || s.Kind == RegParamRel) u.Params = true;
-      if (s.Kind == RegParamRel) u.Address = true;
+      if (s.Kind == RegParam) u.Params = std::max(u.Params, s.Index + 1);
+      if (s.Kind == RegParamRel) {
+        u.Params = kNumParameters;
+        u.Address = true;
+        if (!addressWritten) u.AddressNeedsClear = true;
+      }
     }
     const COperand& d = in.Dst;
     if (d.Kind == RegTemp) {
@@ -407,34 +447,96 @@ CUsage usage(const std::vector<CInstruction>& program) {
       tempWritten[d.Index] |= componentBits(d.Components);
     }
     if (d.Kind == RegOutput) u.OutputWritten[d.Index] |= componentBits(d.Components);
-    if (d.Kind == RegAddress) u.Address = true;
+    if (d.Kind == RegAddress) u.Address = addressWritten = true;
+    if (std::strcmp(in.Op->Name, "RCC") == 0) u.Rcc = true;
   }
+  // A0 is set from R0 cleared to 0 (see writeStartValues).
+  if (u.AddressNeedsClear) u.Temps[0] = true;
   return u;
 }
 
-// Results NV would show at (0, 0, 0, 1) that ARB leaves undefined: those
-// written in part, and the primary colour when never written.  The fog
-// coordinate and point size use only x.
-bool outputNeedsInit(const CUsage& u, int output) {
-  if (output == kOutFOGC || output == kOutPSIZ) return false;
-  const unsigned w = u.OutputWritten[output];
-  return (w != 0 && w != 15) || (output == kOutCOL0 && w == 0);
+// The components of result `output` NV starts at (0, 0, 0, 1) that the
+// program never writes (the fog coordinate and point size have only x); none
+// for texture coordinate sets the target does not have.
+unsigned outputStartBits(const CUsage& u, int output, const CVertexProgramTarget& target, bool invariant) {
+  if (output == kOutHPOS && invariant) return 0;
+  if (output >= kOutTEX0 && output - kOutTEX0 >= static_cast<int>(target.TexCoordUnits)) return 0;
+  const unsigned all = output == kOutFOGC || output == kOutPSIZ ? 1u : 15u;
+  return all & ~u.OutputWritten[output];
 }
 
-void writeDeclarations(const CUsage& u, std::string& out) {
+// ".xz" for bits x and z; empty for all four.
+std::string maskText(unsigned bits) {
+  if (bits == 15) return "";
+  std::string m = ".";
+  for (int c = 0; c < 4; ++c)
+    if (bits & (1u << c)) m += "xyzw"[c];
+  return m;
+}
+
+// The declarations: parameters c[0..Params-1] bound to the environment (no
+// other parameter, so a program stays within ARB's guaranteed 96), the
+// temporaries used and A0.
+void writeDeclarations(const CUsage& u, bool invariant, std::string& out) {
   out += "!!ARBvp1.0\n";
-  if (u.Params) out += "PARAM c[96] = { program.env[0..95] };\n";
+  if (invariant) out += "OPTION ARB_position_invariant;\n";
+  if (u.Params)
+    out += "PARAM c[" + std::to_string(u.Params) + "] = { program.env[0.." + std::to_string(u.Params - 1) + "] };\n";
   std::string temps;
   for (int i = 0; i < kNumTemporaries; ++i)
     if (u.Temps[i]) temps += (temps.empty() ? "TEMP R" : ", R") + std::to_string(i);
   if (!temps.empty()) out += temps + ";\n";
+  if (u.Rcc) out += "TEMP nvRcc;\n";
   if (u.Address) out += "ADDRESS A0;\n";
-  out += "PARAM nvZero = { 0, 0, 0, 0 };\n";
-  out += "PARAM nvResultStart = { 0, 0, 0, 1 };\n";
+}
+
+// NV's start values, which ARB leaves undefined: the temporaries read before
+// they are written at 0, A0 at 0 when a relative read comes before any ARL,
+// every result component the program never writes at (0, 0, 0, 1).  SWZ
+// makes the constants from the position's binding, so they take no
+// parameter.  Answers the number of instructions written.
+int writeStartValues(const CUsage& u, const CVertexProgramTarget& target, bool invariant, std::string& out) {
+  int n = 0;
   for (int i = 0; i < kNumTemporaries; ++i)
-    if (u.TempNeedsClear[i]) out += "MOV R" + std::to_string(i) + ", nvZero;\n";
-  for (int i = 0; i < kNumOutputs; ++i)
-    if (outputNeedsInit(u, i)) out += std::string("MOV ") + kOutputs[i].Arb + ", nvResultStart;\n";
+    if (u.TempNeedsClear[i] || (i == 0 && u.AddressNeedsClear)) {
+      out += "SWZ R" + std::to_string(i) + ", vertex.position, 0, 0, 0, 0;\n";
+      ++n;
+    }
+  if (u.AddressNeedsClear) {
+    // R0 is 0 here, as NV starts it: the program reads it as 0 or writes it first.
+    out += "ARL A0.x, R0.x;\n";
+    ++n;
+  }
+  for (int i = 0; i < kNumOutputs; ++i) {
+    const unsigned bits = outputStartBits(u, i, target, invariant);
+    if (!bits) continue;
+    out += std::string("SWZ ") + kOutputs[i] + maskText(bits) + ", vertex.position, 0, 0, 0, 1;\n";
+    ++n;
+  }
+  return n;
+}
+
+// RCC's bounds, 2^64 in nvRcc.x and 2^-64 in nvRcc.y, made without a
+// parameter: 1 doubled, then squared six times.
+const int kRccBoundInstructions = 9;
+void writeRccBounds(std::string& out) {
+  out += "SWZ nvRcc, vertex.position, 1, 1, 1, 1;\nADD nvRcc.x, nvRcc.x, nvRcc.x;\n";
+  for (int i = 0; i < 6; ++i) out += "MUL nvRcc.x, nvRcc.x, nvRcc.x;\n";
+  out += "RCP nvRcc.y, nvRcc.x;\n";
+}
+
+// RCC as NV defines it: the reciprocal, its magnitude clamped to
+// 2^-64 .. 2^64, with the sign of the reciprocal (a zero reciprocal counts
+// as positive).
+const int kRccInstructions = 7;
+void writeRcc(const CInstruction& in, const CVertexProgramTarget& target, std::string& out) {
+  out += "RCP nvRcc.z, " + operandText(in.Src[0], target) + ";\n";
+  out += "ABS nvRcc.w, nvRcc.z;\n";
+  out += "MIN nvRcc.w, nvRcc.w, nvRcc.x;\n";
+  out += "MAX nvRcc.w, nvRcc.w, nvRcc.y;\n";
+  out += "SLT nvRcc.z, nvRcc.z, -nvRcc.z;\n";  // 1 when negative
+  out += "ADD nvRcc.z, nvRcc.z, nvRcc.z;\n";   // 2 when negative, else 0
+  out += "MAD " + operandText(in.Dst, target) + ", -nvRcc.z, nvRcc.w, nvRcc.w;\n";
 }
 
 }  // namespace
@@ -448,26 +550,51 @@ size_t CVertexProgramTranslation::nvPosition(size_t arbPosition) const {
   return nv;
 }
 
-CVertexProgramTranslation translateVertexProgramNVToARB(const char* text, size_t length) {
+CVertexProgramTranslation translateVertexProgramNVToARB(const char* text, size_t length,
+                                                        const CVertexProgramTarget& target) {
   CVertexProgramTranslation result;
-  const size_t headerLength = sizeof(kHeader) - 1;
+  const size_t headerLength = sizeof(kHeader10) - 1;
   try {
-    if (!text || length < headerLength || std::memcmp(text, kHeader, headerLength) != 0)
-      fail(0, "the program does not start with !!VP1.0");
-    CParser parser(tokenize(text, length, headerLength));
+    const bool version11 = text && length >= headerLength && std::memcmp(text, kHeader11, headerLength) == 0;
+    if (!version11 && (!text || length < headerLength || std::memcmp(text, kHeader10, headerLength) != 0))
+      fail(0, "the program does not start with !!VP1.0 or !!VP1.1");
+    CParser parser(tokenize(text, length, headerLength), version11);
+    const bool invariant = parser.options();
     std::vector<CInstruction> program;
     const size_t end = parser.parse(program);
     const CUsage u = usage(program);
-    if (u.OutputWritten[kOutHPOS] == 0) fail(end, "o[HPOS] is never written");
+    if (!invariant && u.OutputWritten[kOutHPOS] == 0) fail(end, "o[HPOS] is never written");
+    for (const CInstruction& in : program)
+      if (invariant && in.Dst.Kind == RegOutput && in.Dst.Index == kOutHPOS)
+        fail(in.Dst.Pos, "a position-invariant program writes o[HPOS]");
 
-    writeDeclarations(u, result.Text);
+    writeDeclarations(u, invariant, result.Text);
+    int instructions = writeStartValues(u, target, invariant, result.Text);
+    if (u.Rcc) {
+      writeRccBounds(result.Text);
+      instructions += kRccBoundInstructions;
+    }
     for (const CInstruction& in : program) {
       result.Positions.emplace_back(result.Text.size(), in.Pos);
-      result.Text += std::string(in.Op->Name) + " " + operandText(in.Dst);
-      for (const COperand& s : in.Src) result.Text += ", " + operandText(s);
+      if (std::strcmp(in.Op->Name, "RCC") == 0) {
+        writeRcc(in, target, result.Text);
+        instructions += kRccInstructions;
+        continue;
+      }
+      result.Text += std::string(in.Op->Name) + " " + operandText(in.Dst, target);
+      for (const COperand& s : in.Src) result.Text += ", " + operandText(s, target);
       result.Text += ";\n";
+      ++instructions;
     }
     result.Text += "END\n";
+    result.Instructions = instructions;
+    if (target.MaxNativeInstructions && instructions > static_cast<int>(target.MaxNativeInstructions)) {
+      result.Refusal = "its translation takes " + std::to_string(instructions) +
+                       " instructions with NV's start values, more than the " +
+                       std::to_string(target.MaxNativeInstructions) + " the card runs";
+      result.Text.clear();
+      result.Positions.clear();
+    }
   } catch (const CSyntaxError& e) {
     result.ErrorPosition = static_cast<int>(e.Pos);
     result.Error = e.What;

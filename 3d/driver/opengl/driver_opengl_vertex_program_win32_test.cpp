@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "3d/driver/opengl/driver_opengl.h"
-#include "3d/driver/opengl/gl_platform_faults.h"
+#include "3d/driver/opengl/driver_mesa_test.h"
 #include "3d/driver/opengl/driver_test_rig.h"
+#include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/index_block.h"
 #include "3d/material.h"
 #include "3d/vertex_buffer.h"
@@ -59,6 +61,8 @@ class VertexProgramOnMesa : public ::testing::Test {
     Drv.setupModelMatrix(modelMatrix());
   }
   void TearDown() override {
+    // Every test's frames, of each kind, leave no OpenGL error.
+    expectFrameLeavesNoGlError(Drv);
     Drv.activateVertexProgram(nullptr);
     Programs.clear();  // their records go with them
     Vb._DrvInfos.release();
@@ -128,6 +132,11 @@ TEST_F(VertexProgramOnMesa, TrackedMatrixAndConstantColourDrawTheFixedFunctionPi
   Drv.setVertexProgramConstant4f(4, 200 / 255.f, 120 / 255.f, 40 / 255.f, 1);
   Drv.trackVertexProgramMatrix(0, 2, 0);
   compare(fixed, frame(mat, &p), "tracked model-view-projection");
+  // NV's attribute registers alias the current values: a program reading the
+  // colour (or texture coordinates) of a vertex buffer without them sees
+  // those the driver set, as fixed function does: the material's unlit
+  // colour sent with glColor4ub, a lightmap factor likewise.
+  compare(fixed, frame(mat, &program(kColourAndUV)), "the current colour");
 }
 
 TEST_F(VertexProgramOnMesa, ColourAndTextureCoordinatesComeThroughTheAttributeArrays) {
@@ -149,6 +158,66 @@ TEST_F(VertexProgramOnMesa, ColourAndTextureCoordinatesComeThroughTheAttributeAr
   CVertexProgramCode& p = program(kColourAndUV);
   Drv.trackVertexProgramMatrix(0, 2, 0);
   compare(fixed, frame(mat, &p), "vertex colours and UV");
+}
+
+// release detaches the program's record; after a new setDisplay the program
+// is loaded again into the new context and draws as before.
+TEST_F(VertexProgramOnMesa, AProgramDrawsAgainAfterReleaseAndANewDisplay) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
+  triangle();
+  CMaterial mat;
+  mat.setColor(CColorRGBA(200, 120, 40, 255));
+  CVertexProgramCode& p = program(kConstantColour);
+  auto draw = [&] {
+    Drv.setupModelMatrix(modelMatrix());
+    Drv.setVertexProgramConstant4f(4, 200 / 255.f, 120 / 255.f, 40 / 255.f, 1);
+    Drv.trackVertexProgramMatrix(0, 2, 0);
+    return frame(mat, &p);
+  };
+  const CBitmap before = draw();
+  Drv.activateVertexProgram(nullptr);
+  Vb._DrvInfos.release();
+  Drv.release();
+  ASSERT_TRUE(Drv.setDisplay(nullptr, CDisplayMode(W, H, 32, true, true)));
+  Drv.setFrustum(-0.5f, 0.5f, -0.5f, 0.5f, 1, 10, true);
+  Drv.setupViewMatrix(CMatrix4());
+  compare(before, draw(), "after release and a new display");
+}
+
+// "!!VP1.1" programs on the ARB path, by pixels: DPH, SUB, ABS and RCC
+// (with NV's clamp of the reciprocal to 2^-64 .. 2^64 in magnitude) give the
+// colours NV's rules give, and NV_position_invariant the fixed-function
+// position: each frame equals the fixed-function frame of that colour.
+TEST_F(VertexProgramOnMesa, Version11InstructionsAndPositionInvariance) {
+  QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
+  triangle();
+  Drv.setVertexProgramConstant4f(5, 0.1f, 0.2f, 0.3f, 0.9f);
+  Drv.setVertexProgramConstant4f(6, 0.5f, 0.5f, 0.5f, 0.1f);
+  Drv.setVertexProgramConstant4f(7, -0.25f, 0.5f, -0.75f, 1);
+  Drv.setVertexProgramConstant4f(8, 4, std::ldexp(1.f, -70), -std::ldexp(1.f, -70), std::ldexp(1.f, 70));
+  Drv.setVertexProgramConstant4f(9, std::ldexp(1.f, -65), -std::ldexp(1.f, -65), std::ldexp(1.f, 63), 0);
+  const struct {
+    const char* Body;
+    CColorRGBA Colour;  // by NV's rules
+  } cases[] = {
+      // 0.1 x 0.5 + 0.2 x 0.5 + 0.3 x 0.5 + 0.1
+      {"MOV R2, c[5];\nDPH o[COL0], R2, c[6];\n", CColorRGBA(102, 102, 102, 255)},
+      {"MOV R2, c[5];\nSUB o[COL0], c[6], R2;\n", CColorRGBA(102, 77, 51, 255)},
+      {"ABS o[COL0], -c[7];\n", CColorRGBA(64, 128, 191, 255)},
+      // 1/4; 1/2^-70 clamped to 2^64, times 2^-65; the same negated twice.
+      {"RCC R0.x, c[8].x;\nRCC R1.x, c[8].y;\nMUL R0.y, R1.x, c[9].x;\nRCC R1.x, c[8].z;\n"
+       "MUL R0.z, R1.x, c[9].y;\nMOV o[COL0], R0;\n",
+       CColorRGBA(64, 128, 128, 255)},
+      // 1/2^70 clamped to 2^-64, times 2^63.
+      {"RCC R1.x, c[8].w;\nMUL o[COL0], R1.x, c[9].z;\n", CColorRGBA(128, 128, 128, 255)},
+  };
+  for (const auto& c : cases) {
+    CMaterial mat;
+    mat.setColor(c.Colour);
+    const CBitmap fixed = frame(mat, nullptr);
+    const std::string text = std::string("!!VP1.1\nOPTION NV_position_invariant;\n") + c.Body + "END\n";
+    compare(fixed, frame(mat, &program(text)), text);
+  }
 }
 
 // Two bones blended by the vertex weight; every constant setter gives part of
@@ -317,11 +386,18 @@ TEST_F(VertexProgramOnMesa, TrackedInverseTransposeIsASnapshotOfTheCall) {
   }
 }
 
-// Front faces show o[COL0]; with two-sided colour, back faces show o[BFC0].
+// Front faces show o[COL0]; with two-sided colour, back faces show o[BFC0],
+// which NV starts at (0, 0, 0, 1) like every result: black where the program
+// never writes it.
 TEST_F(VertexProgramOnMesa, TwoSidedColour) {
   QX_STEP_ASIDE_ON(TGlFault::StaleOffScreenRead);
-  const char* const twoColours =
-      "!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], c[1];\nMOV o[BFC0], c[2];\nEND\n";
+  const struct {
+    const char* Text;
+    uint8_t BackRed, BackGreen;  // the back face with two-sided colour
+  } programs[] = {
+      {"!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], c[1];\nMOV o[BFC0], c[2];\nEND\n", 0, 255},
+      {"!!VP1.0\nMOV o[HPOS], v[OPOS];\nMOV o[COL0], c[1];\nEND\n", 0, 0},
+  };
   // The left half wound clockwise on screen (a back face), the right half counter-clockwise.
   Vb.setVertexFormat(CVertexBuffer::PositionFlag);
   Vb.setNumVertices(8);
@@ -332,19 +408,25 @@ TEST_F(VertexProgramOnMesa, TwoSidedColour) {
   Block.addQuad(4, 5, 6, 7);
   CMaterial mat;
   mat.setDoubleSided(true);
-  CVertexProgramCode& p = program(twoColours);
   Drv.setVertexProgramConstant4f(1, 1, 0, 0, 1);
   Drv.setVertexProgramConstant4f(2, 0, 1, 0, 1);
+  std::vector<CVertexProgramCode*> drawn;
+  for (const auto& prog : programs) drawn.push_back(&program(prog.Text));
+  // Every program drawn with the switch on first, then with it off.
   for (bool twoSided : {true, false}) {
     // Switched off after the program drew with it on.
     if (!twoSided) QX_STEP_ASIDE_ON(TGlFault::TwoSidedColourKeptPerProgram);
     Drv.enableVertexProgramTwoSidedColor(twoSided);
-    const CBitmap b = frame(mat, &p);
-    const uint8_t *left = at(b, W / 4, H / 2), *right = at(b, 3 * W / 4, H / 2);
-    EXPECT_EQ(255, right[0]) << twoSided;
-    EXPECT_EQ(0, right[1]) << twoSided;
-    EXPECT_EQ(twoSided ? 0 : 255, left[0]) << twoSided;
-    EXPECT_EQ(twoSided ? 255 : 0, left[1]) << twoSided;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const auto& prog = programs[i];
+      const CBitmap b = frame(mat, drawn[i]);
+      const uint8_t *left = at(b, W / 4, H / 2), *right = at(b, 3 * W / 4, H / 2);
+      EXPECT_EQ(255, right[0]) << twoSided << prog.Text;
+      EXPECT_EQ(0, right[1]) << twoSided << prog.Text;
+      EXPECT_EQ(twoSided ? prog.BackRed : 255, left[0]) << twoSided << prog.Text;
+      EXPECT_EQ(twoSided ? prog.BackGreen : 0, left[1]) << twoSided << prog.Text;
+      EXPECT_EQ(0, left[2]) << twoSided << prog.Text;
+    }
   }
   Drv.enableVertexProgramTwoSidedColor(false);
 }

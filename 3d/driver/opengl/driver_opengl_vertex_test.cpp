@@ -142,7 +142,7 @@ TEST(VertexDrawing, AFailedMaterialDrawsAndCountsNothing) {
 TEST(VertexProgramArrays, AttributesReplaceFixedArraysAndBackAgain) {
   CDriverRig rig(2);
   rig.Drv._Extensions.NVVertexProgram = true;
-  rig.Rec.answer("glIsEnabled", 1);
+  rig.Drv._VertexProgramEnabled = true;  // as activateVertexProgram leaves it
   CVertexBuffer vb;
   vb.setValueType(CVertexBuffer::SecondaryColor, CVertexBuffer::Float3);
   vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::PrimaryColorFlag |
@@ -160,7 +160,7 @@ TEST(VertexProgramArrays, AttributesReplaceFixedArraysAndBackAgain) {
   EXPECT_EQ(std::vector<std::string>{"glColorPointer(4, " + rig.hex(GL_UNSIGNED_BYTE) + ", " + stride + ", ptr)"},
             rig.named("glColorPointer"));
 
-  rig.Rec.answer("glIsEnabled", 0);
+  rig.Drv._VertexProgramEnabled = false;
   rig.Rec.clear();
   ASSERT_TRUE(rig.Drv.activateVertexBuffer(vb));
   EXPECT_FALSE(rig.Drv._ArraysSetForVertexProgram);

@@ -354,6 +354,9 @@ struct CGlPoint {
   X(void, glGenProgramsARB, (GLsizei n, GLuint* programs), (n, programs), "-ip") \
   X(void, glProgramEnvParameter4dARB, (GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w), (target, index, x, y, z, w), "-eudddd") \
   X(void, glProgramEnvParameter4fARB, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w), (target, index, x, y, z, w), "-euffff") \
+  X(void, glGetProgramivARB, (GLenum target, GLenum pname, GLint* params), (target, pname, params), "-eep") \
+  /* GL_EXT_fog_coord (what the driver uses of it) */ \
+  X(void, glFogCoordPointerEXT, (GLenum type, GLsizei stride, const GLvoid* pointer), (type, stride, pointer), "-eip") \
   /* GL_EXT_secondary_color */ \
   X(void, glSecondaryColor3bEXT, (GLbyte r, GLbyte g, GLbyte b), (r, g, b), "-iii") \
   X(void, glSecondaryColor3bvEXT, (const GLbyte* v), (v), "-p") \

@@ -192,6 +192,7 @@ bool CGlRecorder::emulate(const char* name, const uintptr_t* a, size_t n, uintpt
   else if (is(name, "glColorPointer")) _ArrayPointers[GL_COLOR_ARRAY] = bytes(a[3]);
   else if (is(name, "glTexCoordPointer")) _ArrayPointers[arrayKey(GL_TEXTURE_COORD_ARRAY, _ClientUnit)] = bytes(a[3]);
   else if (is(name, "glSecondaryColorPointerEXT")) _ArrayPointers[GL_SECONDARY_COLOR_ARRAY_EXT] = bytes(a[3]);
+  else if (is(name, "glFogCoordPointerEXT")) _ArrayPointers[GL_FOG_COORDINATE_ARRAY_EXT] = bytes(a[2]);
   else if (is(name, "glVertexAttribPointerNV"))
     _ArrayPointers[GL_VERTEX_ATTRIB_ARRAY0_NV + static_cast<uint32_t>(a[0])] = bytes(a[4]);
   else if (is(name, "glDrawElements") || is(name, "glDrawArrays")) varDraw();
