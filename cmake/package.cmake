@@ -15,8 +15,8 @@
 #             `docs` target's Doxygen HTML).
 # Included by the top-level CMakeLists.txt on the cross build only.
 
-set(QX_RUNTIME_DLLS libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
-
+# QX_RUNTIME_DLLS, the compiler runtime of this architecture, comes from the
+# top-level CMakeLists.txt.
 install(TARGETS qxdriver_opengl_r qxdriver_dsound_r qxdriver_openal_r EXPORT qxdriversTargets
   RUNTIME DESTINATION bin LIBRARY DESTINATION bin ARCHIVE DESTINATION lib/import)
 foreach(dll ${QX_RUNTIME_DLLS})
@@ -152,7 +152,7 @@ add_test(NAME docs_test
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME qxdrivers)
 set(CPACK_PACKAGE_VERSION ${QX_PACKAGE_VERSION})
-set(CPACK_SYSTEM_NAME win32)
+set(CPACK_SYSTEM_NAME ${QX_ARCH})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)
 
@@ -163,5 +163,6 @@ include(CPack)
 add_test(NAME package_host_test
   COMMAND bash ${CMAKE_SOURCE_DIR}/tools/package_check.sh ${CMAKE_BINARY_DIR} ${CMAKE_CXX_COMPILER}
           ${CMAKE_SOURCE_DIR}/host/package_host)
-set_tests_properties(package_host_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK qx_dsound
+# Alone: the installed qxinfo acquires the DirectInput devices (as qxinfo_win32_test).
+set_tests_properties(package_host_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK qx_dsound RUN_SERIAL TRUE
   ENVIRONMENT "QELT_IGNORE_ASSERT=1")

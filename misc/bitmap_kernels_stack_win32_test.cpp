@@ -2,7 +2,9 @@
 // 32-bit Windows ABI allows (a thread or a callback of an engine built by
 // another compiler): every kernel, in every form this processor has, called
 // through a trampoline that leaves the stack 4, 8 and 12 bytes off a 16-byte
-// boundary, gives the bytes of an aligned call and does not fault.
+// boundary, gives the bytes of an aligned call and does not fault.  On
+// 64-bit Windows every caller keeps the stack 16-byte aligned (the x64
+// calling convention): there the test says so and skips.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 using namespace QXMISC;
 
+#if defined(__i386__)
 // qx_callOffStack(fn, arg, offset): calls fn(arg) with the stack pointer
 // `offset` bytes below a 16-byte boundary at the call (0 is the alignment
 // GCC's own code keeps).
@@ -102,3 +105,8 @@ TEST(PictureKernelsOnAMisalignedStack, EveryKernelInEveryForm) {
 }
 
 }  // namespace
+#else
+TEST(PictureKernelsOnAMisalignedStack, EveryKernelInEveryForm) {
+  GTEST_SKIP() << "the x64 calling convention keeps every caller's stack 16-byte aligned";
+}
+#endif

@@ -16,7 +16,7 @@ __attribute__((noinline)) void getCurrentCallStack(TCallStack& frames) {
   // start at the first one above this function's frame pointer.  (The context
   // GetThreadContext gives of the calling thread points into the system call
   // and walks through a frame that belongs to no module.)
-  const DWORD ownFrame = static_cast<DWORD>(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  const TAddress ownFrame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   CONTEXT context;
   ZeroMemory(&context, sizeof(context));
   context.ContextFlags = CONTEXT_FULL;

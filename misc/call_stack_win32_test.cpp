@@ -63,7 +63,7 @@ TEST(SymbolHandler, FindsSymbolsOfAModuleLoadedLater) {
   ASSERT_NE(module, nullptr);
   FARPROC entry = GetProcAddress(module, "PathFindFileNameA");
   ASSERT_NE(entry, nullptr);
-  DWORD address = static_cast<DWORD>(reinterpret_cast<uintptr_t>(entry));
+  TAddress address = reinterpret_cast<uintptr_t>(entry);
   std::string name;
   DWORD displacement = 1;
   {
@@ -72,6 +72,11 @@ TEST(SymbolHandler, FindsSymbolsOfAModuleLoadedLater) {
   }
   EXPECT_NE(name.find("PathFindFileNameA"), std::string::npos) << name;
   EXPECT_EQ(displacement, 0u);
+  // A module without line records: its name and the address, with all 16
+  // digits on 64-bit Windows.
+  char hex[24];
+  snprintf(hex, sizeof(hex), sizeof(void*) == 8 ? "0x%016llX" : "0x%llX", static_cast<unsigned long long>(address));
+  EXPECT_EQ(CSymbolHandler::location(address, false), std::string("shlwapi!") + hex);
   FreeLibrary(module);
 }
 
@@ -80,7 +85,8 @@ TEST(SymbolHandler, UnknownAddressesHaveNoModule) {
   std::string name;
   DWORD displacement;
   EXPECT_FALSE(CSymbolHandler::symbol(0x10, name, displacement));
-  EXPECT_EQ(CSymbolHandler::location(0x10, true), "<NoModule>!0x10");
+  // Addresses have all 16 digits on 64-bit Windows.
+  EXPECT_EQ(CSymbolHandler::location(0x10, true), sizeof(void*) == 8 ? "<NoModule>!0x0000000000000010" : "<NoModule>!0x10");
 }
 
 // Pointers found on a stack may lead anywhere: the reader answers false for
@@ -93,7 +99,7 @@ TEST(ProcessMemoryReader, UnreadableMemoryAnswersFalse) {
   memcpy(page, text, sizeof(text));
   DWORD old;
   ASSERT_TRUE(VirtualProtect(page + 4096, 4096, PAGE_NOACCESS, &old));
-  uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(page));
+  uint64_t base = reinterpret_cast<uintptr_t>(page);
 
   CProcessMemoryReader memory;
   char out[9] = {0};
@@ -105,8 +111,8 @@ TEST(ProcessMemoryReader, UnreadableMemoryAnswersFalse) {
   EXPECT_FALSE(memory.read(0x10, out, 1));
 
   EXPECT_EQ(quotedText(base, memory), "\"readable\"");
-  char raw[16];
-  snprintf(raw, sizeof(raw), "0x%X", base + 4092);
+  char raw[24];
+  snprintf(raw, sizeof(raw), "0x%llX", static_cast<unsigned long long>(base + 4092));
   EXPECT_EQ(quotedText(base + 4092, memory), raw);
   VirtualFree(page, 0, MEM_RELEASE);
 }

@@ -1,10 +1,17 @@
 // Buffered DirectInput device helpers (see di_buffer.h).
 #include "misc/di_buffer.h"
 
+#include <cstddef>
+
 #include "misc/debug.h"
 #include "misc/log.h"
 
 namespace QXMISC {
+
+// A buffer item's copy holds every value of the item, the application value
+// in full (pointer-sized on 64-bit Windows).
+static_assert(sizeof(CDIObjectData) == sizeof(DIDEVICEOBJECTDATA), "DirectInput item layout");
+static_assert(offsetof(CDIObjectData, AppData) == offsetof(DIDEVICEOBJECTDATA, uAppData), "application value");
 
 bool setDeviceDword(IDirectInputDevice8A* device, REFGUID property, DWORD value) {
   DIPROPDWORD p;
@@ -45,7 +52,7 @@ void addRawEvents(IInputDevice* emitter, const std::vector<DIDEVICEOBJECTDATA>& 
                   CInputDeviceServer* server) {
   for (DWORD i = 0; i < count && i < items.size(); ++i) {
     const DIDEVICEOBJECTDATA& d = items[i];
-    CDIObjectData data = {d.dwOfs, d.dwData, d.dwTimeStamp, d.dwSequence, static_cast<uint32_t>(d.uAppData)};
+    CDIObjectData data = {d.dwOfs, d.dwData, d.dwTimeStamp, d.dwSequence, static_cast<uintptr_t>(d.uAppData)};
     server->addEvent(new CDIEvent(emitter, data));
   }
 }

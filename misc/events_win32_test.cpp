@@ -1,8 +1,10 @@
 // The event contract as an engine built with another compiler reads it on
-// 32-bit Windows: the 17 class identifiers, each in the first 8 bytes of its
-// event, and the byte offset of every field the engine reads (the fields in
-// their documented order, each at its natural alignment, a derived kind's
-// fields right after its base's).
+// 32-bit and on 64-bit Windows: the 17 class identifiers, each in the first 8
+// bytes of its event, and the byte offset of every field the engine reads
+// (the fields in their documented order, each at its natural alignment, a
+// derived kind's fields right after its base's).  On 64-bit Windows the
+// pointers (Source, Mouse, Device) take 8 bytes, so every field after one
+// moves: Source still at 8, a kind's first field at 16 instead of 12.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,43 +80,43 @@ size_t offsetIn(const E& e, const F& field) {
 TEST(EventContract, FieldsLieWhereTheEngineReadsThem) {
   const struct {
     const char* Field;
-    size_t At, Expected;
+    size_t At, I386, X64;
   } rows[] = {
-      {"CEvent.Source", offsetIn(keyDown, keyDown.Source), 8},
-      {"CKeyDownEvent.Buttons", offsetIn(keyDown, keyDown.Buttons), 12},
-      {"CKeyDownEvent.KeyCode", offsetIn(keyDown, keyDown.KeyCode), 16},
-      {"CKeyDownEvent.FirstPress", offsetIn(keyDown, keyDown.FirstPress), 20},
-      {"CKeyUpEvent.Buttons", offsetIn(keyUp, keyUp.Buttons), 12},
-      {"CKeyUpEvent.KeyCode", offsetIn(keyUp, keyUp.KeyCode), 16},
-      {"CCharEvent.Buttons", offsetIn(character, character.Buttons), 12},
-      {"CCharEvent.Character", offsetIn(character, character.Character), 16},
-      {"CActivateEvent.Active", offsetIn(activate, activate.Active), 12},
-      {"CFocusEvent.HasFocus", offsetIn(focus, focus.HasFocus), 12},
-      {"CMouseMoveEvent.X", offsetIn(mouseMove, mouseMove.X), 12},
-      {"CMouseMoveEvent.Y", offsetIn(mouseMove, mouseMove.Y), 16},
-      {"CMouseMoveEvent.Buttons", offsetIn(mouseMove, mouseMove.Buttons), 20},
-      {"CMouseDownEvent.Buttons", offsetIn(mouseDown, mouseDown.Buttons), 20},
-      {"CMouseUpEvent.Buttons", offsetIn(mouseUp, mouseUp.Buttons), 20},
-      {"CMouseDoubleClickEvent.Buttons", offsetIn(doubleClick, doubleClick.Buttons), 20},
-      {"CMouseWheelEvent.Buttons", offsetIn(wheel, wheel.Buttons), 20},
-      {"CMouseWheelEvent.WheelForward", offsetIn(wheel, wheel.WheelForward), 24},
-      {"CRawMouseMoveEvent.Mouse", offsetIn(rawMove, rawMove.Mouse), 12},
-      {"CRawMouseMoveEvent.X", offsetIn(rawMove, rawMove.X), 16},
-      {"CRawMouseMoveEvent.Y", offsetIn(rawMove, rawMove.Y), 20},
-      {"CGameButtonDownEvent.Device", offsetIn(buttonDown, buttonDown.Device), 12},
-      {"CGameButtonDownEvent.ButtonIndex", offsetIn(buttonDown, buttonDown.ButtonIndex), 16},
-      {"CGameButtonDownEvent.Pressed", offsetIn(buttonDown, buttonDown.Pressed), 20},
-      {"CGameButtonUpEvent.ButtonIndex", offsetIn(buttonUp, buttonUp.ButtonIndex), 16},
-      {"CGameButtonUpEvent.Pressed", offsetIn(buttonUp, buttonUp.Pressed), 20},
-      {"CGameAxisEvent.Axis", offsetIn(axis, axis.Axis), 16},
-      {"CGameAxisEvent.Value", offsetIn(axis, axis.Value), 20},
-      {"CGameSliderEvent.SliderIndex", offsetIn(slider, slider.SliderIndex), 16},
-      {"CGameSliderEvent.Position", offsetIn(slider, slider.Position), 20},
-      {"CGamePOVEvent.POVIndex", offsetIn(pov, pov.POVIndex), 16},
-      {"CGamePOVEvent.IsCentered", offsetIn(pov, pov.IsCentered), 20},
-      {"CGamePOVEvent.Angle", offsetIn(pov, pov.Angle), 24},
+      {"CEvent.Source", offsetIn(keyDown, keyDown.Source), 8, 8},
+      {"CKeyDownEvent.Buttons", offsetIn(keyDown, keyDown.Buttons), 12, 16},
+      {"CKeyDownEvent.KeyCode", offsetIn(keyDown, keyDown.KeyCode), 16, 20},
+      {"CKeyDownEvent.FirstPress", offsetIn(keyDown, keyDown.FirstPress), 20, 24},
+      {"CKeyUpEvent.Buttons", offsetIn(keyUp, keyUp.Buttons), 12, 16},
+      {"CKeyUpEvent.KeyCode", offsetIn(keyUp, keyUp.KeyCode), 16, 20},
+      {"CCharEvent.Buttons", offsetIn(character, character.Buttons), 12, 16},
+      {"CCharEvent.Character", offsetIn(character, character.Character), 16, 20},
+      {"CActivateEvent.Active", offsetIn(activate, activate.Active), 12, 16},
+      {"CFocusEvent.HasFocus", offsetIn(focus, focus.HasFocus), 12, 16},
+      {"CMouseMoveEvent.X", offsetIn(mouseMove, mouseMove.X), 12, 16},
+      {"CMouseMoveEvent.Y", offsetIn(mouseMove, mouseMove.Y), 16, 20},
+      {"CMouseMoveEvent.Buttons", offsetIn(mouseMove, mouseMove.Buttons), 20, 24},
+      {"CMouseDownEvent.Buttons", offsetIn(mouseDown, mouseDown.Buttons), 20, 24},
+      {"CMouseUpEvent.Buttons", offsetIn(mouseUp, mouseUp.Buttons), 20, 24},
+      {"CMouseDoubleClickEvent.Buttons", offsetIn(doubleClick, doubleClick.Buttons), 20, 24},
+      {"CMouseWheelEvent.Buttons", offsetIn(wheel, wheel.Buttons), 20, 24},
+      {"CMouseWheelEvent.WheelForward", offsetIn(wheel, wheel.WheelForward), 24, 28},
+      {"CRawMouseMoveEvent.Mouse", offsetIn(rawMove, rawMove.Mouse), 12, 16},
+      {"CRawMouseMoveEvent.X", offsetIn(rawMove, rawMove.X), 16, 24},
+      {"CRawMouseMoveEvent.Y", offsetIn(rawMove, rawMove.Y), 20, 28},
+      {"CGameButtonDownEvent.Device", offsetIn(buttonDown, buttonDown.Device), 12, 16},
+      {"CGameButtonDownEvent.ButtonIndex", offsetIn(buttonDown, buttonDown.ButtonIndex), 16, 24},
+      {"CGameButtonDownEvent.Pressed", offsetIn(buttonDown, buttonDown.Pressed), 20, 28},
+      {"CGameButtonUpEvent.ButtonIndex", offsetIn(buttonUp, buttonUp.ButtonIndex), 16, 24},
+      {"CGameButtonUpEvent.Pressed", offsetIn(buttonUp, buttonUp.Pressed), 20, 28},
+      {"CGameAxisEvent.Axis", offsetIn(axis, axis.Axis), 16, 24},
+      {"CGameAxisEvent.Value", offsetIn(axis, axis.Value), 20, 28},
+      {"CGameSliderEvent.SliderIndex", offsetIn(slider, slider.SliderIndex), 16, 24},
+      {"CGameSliderEvent.Position", offsetIn(slider, slider.Position), 20, 28},
+      {"CGamePOVEvent.POVIndex", offsetIn(pov, pov.POVIndex), 16, 24},
+      {"CGamePOVEvent.IsCentered", offsetIn(pov, pov.IsCentered), 20, 28},
+      {"CGamePOVEvent.Angle", offsetIn(pov, pov.Angle), 24, 32},
   };
-  for (const auto& r : rows) EXPECT_EQ(r.At, r.Expected) << r.Field;
+  for (const auto& r : rows) EXPECT_EQ(r.At, sizeof(void*) == 8 ? r.X64 : r.I386) << r.Field;
   // The values arrive as constructed, through the same offsets.
   EXPECT_EQ(keyDown.KeyCode, 65u);
   EXPECT_TRUE(keyDown.FirstPress);

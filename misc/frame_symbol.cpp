@@ -17,7 +17,9 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
     s.replace(pos, from.size(), to);
 }
 
-std::string hexValue(uint32_t v) { return v ? formatBounded(16, "0x%X", v) : std::string("<NULL>"); }
+std::string hexValue(uint64_t v) {
+  return v ? formatBounded(24, "0x%llX", static_cast<unsigned long long>(v)) : std::string("<NULL>");
+}
 
 // The parameter list of a name: the first '(' outside angle brackets and its
 // matching ')'.
@@ -71,19 +73,30 @@ std::vector<std::string> splitParameters(const std::string& list) {
 
 bool isBlankParameter(const std::string& p) { return p.find_first_not_of(" \t") == std::string::npos; }
 
+// One little-endian word of `size` bytes (4 or 8).
+bool readWord(IMemoryReader& memory, uint64_t address, uint32_t size, uint64_t& word) {
+  unsigned char bytes[8] = {0};
+  if (size > sizeof(bytes) || !memory.read(address, bytes, size)) return false;
+  word = 0;
+  for (uint32_t i = size; i-- > 0;) word = (word << 8) | bytes[i];
+  return true;
+}
+
 class CStackArguments {
  public:
-  CStackArguments(uint32_t framePointer, IMemoryReader& memory)
-      : _Next(framePointer + 8), _Memory(memory) {}
-  bool next(uint32_t& word) {
-    bool ok = _Memory.read(_Next, &word, sizeof(word));
-    _Next += 4;
+  CStackArguments(uint64_t framePointer, IMemoryReader& memory, const TStackLayout& layout)
+      : _Next(framePointer + layout.FirstArgument), _Memory(memory), _WordSize(layout.WordSize) {}
+  bool next(uint64_t& word) {
+    bool ok = readWord(_Memory, _Next, _WordSize, word);
+    _Next += _WordSize;
     return ok;
   }
+  uint32_t wordSize() const { return _WordSize; }
 
  private:
-  uint32_t _Next;
+  uint64_t _Next;
   IMemoryReader& _Memory;
+  uint32_t _WordSize;
 };
 
 // Appends one character of a quoted string to `out` (which starts with the
@@ -101,22 +114,22 @@ static bool appendQuotedChar(std::string& out, char c) {
 }
 
 // The text of a std::string object at `address`: its character pointer and
-// length lead the object.
-std::string quotedStringObject(uint32_t address, IMemoryReader& memory) {
+// length, a word each, lead the object.
+std::string quotedStringObject(uint64_t address, uint32_t wordSize, IMemoryReader& memory) {
   if (!address) return "<NULL>";
-  uint32_t head[2];
-  if (!memory.read(address, head, sizeof(head))) return hexValue(address);
+  uint64_t characters, length;
+  if (!readWord(memory, address, wordSize, characters) || !readWord(memory, address + wordSize, wordSize, length))
+    return hexValue(address);
   std::string out = "\"";
-  uint32_t length = head[1];
-  for (uint32_t i = 0; i < length; ++i) {
+  for (uint64_t i = 0; i < length; ++i) {
     char c;
-    if (!memory.read(head[0] + i, &c, 1)) return hexValue(address);
+    if (!memory.read(characters + i, &c, 1)) return hexValue(address);
     if (!appendQuotedChar(out, c)) break;
   }
   return out + "\"";
 }
 
-std::string valueText(const std::string& key, uint32_t word, IMemoryReader& memory) {
+std::string valueText(const std::string& key, uint64_t word, uint32_t wordSize, IMemoryReader& memory) {
   if (key == "int") return std::to_string(static_cast<int32_t>(word));
   if (key == "char") {
     char c = static_cast<char>(word & 0xFF);
@@ -124,7 +137,7 @@ std::string valueText(const std::string& key, uint32_t word, IMemoryReader& memo
     return std::to_string(static_cast<int>(c));
   }
   if (key == "char*") return quotedText(word, memory);
-  if (key == "string") return quotedStringObject(word, memory);
+  if (key == "string") return quotedStringObject(word, wordSize, memory);
   return hexValue(word);
 }
 
@@ -157,10 +170,10 @@ std::string parameterValueKey(const std::string& type) {
   return out;
 }
 
-std::string quotedText(uint32_t address, IMemoryReader& memory) {
+std::string quotedText(uint64_t address, IMemoryReader& memory) {
   if (!address) return "<NULL>";
   std::string out = "\"";
-  for (uint32_t a = address;; ++a) {
+  for (uint64_t a = address;; ++a) {
     char c;
     if (!memory.read(a, &c, 1)) return hexValue(address);
     if (c == '\0') break;
@@ -169,21 +182,21 @@ std::string quotedText(uint32_t address, IMemoryReader& memory) {
   return out + "\"";
 }
 
-std::string reportSymbolText(const std::string& name, uint32_t displacement, uint32_t framePointer,
-                             IMemoryReader& memory) {
+std::string reportSymbolText(const std::string& name, uint32_t displacement, uint64_t framePointer,
+                             IMemoryReader& memory, const TStackLayout& layout) {
   size_t open, close;
   if (!findParameterList(name, open, close)) return withDisplacement(name, displacement);
   std::vector<std::string> params = splitParameters(name.substr(open + 1, close - open - 1));
-  CStackArguments args(framePointer, memory);
+  CStackArguments args(framePointer, memory, layout);
   std::string out = name.substr(0, open + 1);
   for (size_t i = 0; i < params.size(); ++i) {
     const std::string& p = params[i];
     out += parameterTypeText(p);
     std::string key = parameterValueKey(p);
     if (!isBlankParameter(p) && key != "void") {
-      uint32_t word;
+      uint64_t word;
       out += "=";
-      out += args.next(word) ? valueText(key, word, memory) : std::string("?");
+      out += args.next(word) ? valueText(key, word, args.wordSize(), memory) : std::string("?");
     }
     if (i + 1 < params.size()) out += ",";
   }
@@ -191,19 +204,19 @@ std::string reportSymbolText(const std::string& name, uint32_t displacement, uin
   return withDisplacement(out, displacement);
 }
 
-std::string stackSymbolText(const std::string& name, uint32_t displacement, uint32_t framePointer,
-                            IMemoryReader& memory) {
+std::string stackSymbolText(const std::string& name, uint32_t displacement, uint64_t framePointer,
+                            IMemoryReader& memory, const TStackLayout& layout) {
   size_t open, close;
   if (!findParameterList(name, open, close)) return withDisplacement(name, displacement);
   std::vector<std::string> params = splitParameters(name.substr(open + 1, close - open - 1));
-  CStackArguments args(framePointer, memory);
+  CStackArguments args(framePointer, memory, layout);
   std::string out = name.substr(0, open + 1);
   for (size_t i = 0; i < params.size(); ++i) {
     const std::string& p = params[i];
     out += p;
     if (!isBlankParameter(p) && parameterValueKey(p) != "void") {
-      uint32_t word;
-      out += args.next(word) ? formatBounded(16, "=0x%X", word) : std::string("=?");
+      uint64_t word;
+      out += args.next(word) ? formatBounded(24, "=0x%llX", static_cast<unsigned long long>(word)) : std::string("=?");
     }
     if (i + 1 < params.size()) out += ",";
   }

@@ -50,13 +50,14 @@ class IInputDeviceEvent {
   virtual ~IInputDeviceEvent() {}
 };
 
-// The fields of a DirectInput buffer item (DIDEVICEOBJECTDATA, 20 bytes).
+// The fields of a DirectInput buffer item (DIDEVICEOBJECTDATA: 20 bytes on
+// 32-bit Windows, 24 on 64-bit, where the application value is pointer-sized).
 struct CDIObjectData {
   uint32_t Offset;
   uint32_t Data;
   uint32_t TimeStamp;  // milliseconds
   uint32_t Sequence;
-  uint32_t AppData;
+  uintptr_t AppData;
 };
 
 class CDIEvent : public IInputDeviceEvent {

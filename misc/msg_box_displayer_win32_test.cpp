@@ -167,7 +167,12 @@ LONG CALLBACK stepOverBreakpoint(EXCEPTION_POINTERS* ep) {
   if (ep->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT) return EXCEPTION_CONTINUE_SEARCH;
   std::printf("breakpoint reached\n");
   std::fflush(stdout);
-  if (*reinterpret_cast<unsigned char*>(ep->ContextRecord->Eip) == 0xCC) ep->ContextRecord->Eip += 1;
+#ifdef _WIN64
+  DWORD64& pc = ep->ContextRecord->Rip;
+#else
+  DWORD& pc = ep->ContextRecord->Eip;
+#endif
+  if (*reinterpret_cast<unsigned char*>(pc) == 0xCC) pc += 1;
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 

@@ -128,8 +128,12 @@ std::string exceptionDescription(uint32_t code) {
   return e ? e->Description : formatBounded(64, "Unknown Exception 0x%X", code);
 }
 
-TExceptionHeadline exceptionHeadline(uint32_t code, uint32_t address, uint32_t parameterCount,
-                                     const uint32_t* parameters) {
+std::string addressText(uint64_t address, int digits) {
+  return formatBounded(32, "0x%0*llX", digits, static_cast<unsigned long long>(address));
+}
+
+TExceptionHeadline exceptionHeadline(uint32_t code, uint64_t address, uint32_t parameterCount,
+                                     const uint64_t* parameters, int addressDigits) {
   TExceptionHeadline h;
   h.Name = exceptionName(code);
   h.Description = exceptionDescription(code);
@@ -137,11 +141,14 @@ TExceptionHeadline exceptionHeadline(uint32_t code, uint32_t address, uint32_t p
     if (parameterCount == 1 && parameters) h.Skip = static_cast<int>(parameters[0]);
   } else if (code == 0xC0000005 && parameterCount >= 2 && parameters) {
     h.Detail = std::string(", thread attempts to ") + (parameters[0] ? "write" : "read");
-    h.Detail += parameters[1] ? formatBounded(32, " at 0x%X", parameters[1]) : std::string(" at <NULL>");
+    h.Detail += parameters[1] ? " at " + addressText(parameters[1], addressDigits) : std::string(" at <NULL>");
   } else if (code == 0xC0000017 && parameterCount >= 1 && parameters) {
-    h.Detail = formatBounded(64, ", unable to allocate %d bytes", static_cast<int>(parameters[0]));
+    // A 32-bit size as the signed "%d" of its word; a 64-bit one in full.
+    h.Detail = addressDigits == AddressDigitsX64
+                   ? formatBounded(64, ", unable to allocate %llu bytes", static_cast<unsigned long long>(parameters[0]))
+                   : formatBounded(64, ", unable to allocate %d bytes", static_cast<int>(parameters[0]));
   }
-  h.Where = address ? formatBounded(32, " at 0x%X", address) : std::string(" at <NULL>");
+  h.Where = address ? " at " + addressText(address, addressDigits) : std::string(" at <NULL>");
   return h;
 }
 

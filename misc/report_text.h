@@ -42,7 +42,16 @@ struct TExceptionHeadline {
   std::string text() const;
 };
 
-TExceptionHeadline exceptionHeadline(uint32_t code, uint32_t address, uint32_t parameterCount,
-                                     const uint32_t* parameters);
+// How many hex digits an address is written with: as many as needed on i686
+// ("0x401000"), all 16 on x86_64 ("0x0000000140001000").
+const int AddressDigitsI386 = 0;
+const int AddressDigitsX64 = 16;
+const int TargetAddressDigits = sizeof(void*) == 8 ? AddressDigitsX64 : AddressDigitsI386;
+// "0x<address>" with at least `digits` hex digits.
+std::string addressText(uint64_t address, int digits = TargetAddressDigits);
+
+// The exception's address and parameters are pointer-sized: 64 bits on x86_64.
+TExceptionHeadline exceptionHeadline(uint32_t code, uint64_t address, uint32_t parameterCount,
+                                     const uint64_t* parameters, int addressDigits = TargetAddressDigits);
 
 }  // namespace QXMISC

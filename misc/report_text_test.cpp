@@ -51,15 +51,15 @@ TEST(ReportText, CarriageReturnsAdded) {
 }
 
 TEST(ReportText, ExceptionHeadlines) {
-  const uint32_t write[] = {1, 0xDEAD0};
-  const uint32_t readNull[] = {0, 0};
-  const uint32_t bytes[] = {4096};
-  const uint32_t skip[] = {4};
+  const uint64_t write[] = {1, 0xDEAD0};
+  const uint64_t readNull[] = {0, 0};
+  const uint64_t bytes[] = {4096};
+  const uint64_t skip[] = {4};
   struct Case {
     uint32_t Code;
-    uint32_t Address;
+    uint64_t Address;
     uint32_t Count;
-    const uint32_t* Params;
+    const uint64_t* Params;
     const char* Text;
     int Skip;
   } cases[] = {
@@ -89,10 +89,37 @@ TEST(ReportText, ExceptionHeadlines) {
       {0x0ACE0ACE, 0x30, 0, nullptr, "", 0},
   };
   for (const Case& c : cases) {
-    TExceptionHeadline h = exceptionHeadline(c.Code, c.Address, c.Count, c.Params);
+    TExceptionHeadline h = exceptionHeadline(c.Code, c.Address, c.Count, c.Params, AddressDigitsI386);
     EXPECT_EQ(h.text(), c.Text) << std::hex << c.Code;
     EXPECT_EQ(h.Skip, c.Skip);
   }
+}
+
+// On x86_64 the addresses and parameters are 64 bits wide and addresses are
+// written with all 16 digits.
+TEST(ReportText, X64ExceptionHeadlines) {
+  const uint64_t write[] = {1, 0x7FF6DEAD0010ull};
+  const uint64_t bytes[] = {0x180000000ull};
+  struct Case {
+    uint32_t Code;
+    uint64_t Address;
+    uint32_t Count;
+    const uint64_t* Params;
+    const char* Headline;
+  } cases[] = {
+      {0xC0000005, 0x7FF612341000ull, 2, write,
+       "Access Violation exception generated at 0x00007FF612341000, thread attempts to write at 0x00007FF6DEAD0010.\n"},
+      {0xC0000005, 0x401000, 0, nullptr, "Access Violation exception generated at 0x0000000000401000.\n"},
+      {0xC0000017, 0x140001000ull, 1, bytes,
+       "No Memory exception generated at 0x0000000140001000, unable to allocate 6442450944 bytes.\n"},
+      {0x80000003, 0, 0, nullptr, "Breakpoint exception generated at <NULL>.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = exceptionHeadline(c.Code, c.Address, c.Count, c.Params, AddressDigitsX64).text();
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.Headline) << std::hex << c.Code;
+  }
+  EXPECT_EQ(addressText(0x401000, AddressDigitsI386), "0x401000");
+  EXPECT_EQ(addressText(0x401000, AddressDigitsX64), "0x0000000000401000");
 }
 
 }  // namespace

@@ -47,13 +47,12 @@ std::string buildDebugReport(const void* exceptionPointers) {
   if (!ep->ExceptionRecord || !ep->ContextRecord) return "Unknown exception, don't have context.";
   const EXCEPTION_RECORD& record = *ep->ExceptionRecord;
 
-  uint32_t parameters[EXCEPTION_MAXIMUM_PARAMETERS];
+  uint64_t parameters[EXCEPTION_MAXIMUM_PARAMETERS];
   DWORD count = record.NumberParameters < EXCEPTION_MAXIMUM_PARAMETERS ? record.NumberParameters
                                                                        : EXCEPTION_MAXIMUM_PARAMETERS;
-  for (DWORD i = 0; i < count; ++i) parameters[i] = static_cast<uint32_t>(record.ExceptionInformation[i]);
-  TExceptionHeadline headline =
-      exceptionHeadline(record.ExceptionCode, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.ExceptionAddress)),
-                        count, parameters);
+  for (DWORD i = 0; i < count; ++i) parameters[i] = record.ExceptionInformation[i];
+  TExceptionHeadline headline = exceptionHeadline(
+      record.ExceptionCode, reinterpret_cast<uintptr_t>(record.ExceptionAddress), count, parameters);
 
   std::string text = headline.text();
   appendCallStack(text, *ep->ContextRecord, headline.Skip);

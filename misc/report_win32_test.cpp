@@ -102,9 +102,11 @@ TEST(ExceptionReport, RealExceptionShowsItsWindow) {
   CONTEXT context;
   ZeroMemory(&context, sizeof(context));
   EXCEPTION_POINTERS pointers = {&record, &context};
-  const std::string headline =
-      "Integer Divide By Zero exception generated at 0x1234.\nThe thread attempted to divide an integer value by an "
-      "integer divisor of zero.\n\nCallstack:\n";
+  // Addresses have all 16 digits on 64-bit Windows.
+  const std::string at = sizeof(void*) == 8 ? "0x0000000000001234" : "0x1234";
+  const std::string headline = "Integer Divide By Zero exception generated at " + at +
+                               ".\nThe thread attempted to divide an integer value by an "
+                               "integer divisor of zero.\n\nCallstack:\n";
 
   std::string title, body;
   bool debugEnabled = false;
@@ -121,7 +123,7 @@ TEST(ExceptionReport, RealExceptionShowsItsWindow) {
     EXPECT_EQ(driver.windowsSeen(), 1);
   }
   EXPECT_EQ(title, executableName() + " Integer Divide By Zero");
-  const std::string first = "Integer Divide By Zero exception generated at 0x1234.\r\n";
+  const std::string first = "Integer Divide By Zero exception generated at " + at + ".\r\n";
   EXPECT_EQ(body.substr(0, first.size()), first);
   EXPECT_TRUE(debugEnabled);
 

@@ -9,6 +9,7 @@
 // a loaded machine may take long to handle a click.
 #pragma once
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <functional>
@@ -17,9 +18,23 @@
 
 namespace QXTEST {
 
+// The process that started `pid`, or 0.
+inline DWORD parentProcess(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry;
+  entry.dwSize = sizeof(entry);
+  DWORD parent = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (entry.th32ProcessID == pid) parent = entry.th32ParentProcessID;
+  CloseHandle(snapshot);
+  return parent;
+}
+
 // The first visible top-level window of that class (and title, unless null)
 // that belongs to process `pid`: tests run side by side, each with its own
-// windows.
+// windows.  In the high-address test mode a test program runs in a copy that
+// it started itself: a window of a process that `pid` started counts too.
 struct TWindowSearch {
   DWORD Pid;
   const char* Class;
@@ -33,7 +48,8 @@ inline BOOL CALLBACK matchTopWindow(HWND w, LPARAM p) {
   GetWindowThreadProcessId(w, &owner);
   char name[64] = {0}, text[256] = {0};
   GetClassNameA(w, name, sizeof(name));
-  if (owner != s->Pid || lstrcmpiA(name, s->Class) != 0 || !IsWindowVisible(w)) return TRUE;
+  if (lstrcmpiA(name, s->Class) != 0 || !IsWindowVisible(w)) return TRUE;
+  if (owner != s->Pid && parentProcess(owner) != s->Pid) return TRUE;
   if (s->Title) {
     GetWindowTextA(w, text, sizeof(text));
     if (lstrcmpA(text, s->Title) != 0) return TRUE;

@@ -14,15 +14,43 @@
 #include "misc/debug.h"
 #include "misc/log.h"
 #include "misc/platform.h"
+#include "misc/report_text.h"
 
 namespace QXMISC {
 
 namespace {
 
+// The image-help calls and records of this architecture.
+#ifdef _WIN64
+typedef DWORD64 TSymAddress;
+typedef STACKFRAME64 TStackFrame;
+typedef IMAGEHLP_MODULE64 TModuleInfo;
+typedef IMAGEHLP_LINE64 TLineInfo;
+typedef IMAGEHLP_SYMBOL64 TSymbolInfo;
+const DWORD WalkMachine = IMAGE_FILE_MACHINE_AMD64;
+#define QX_SYM(name) name##64
+#define QX_SYM_WALK StackWalk64
+DWORD64 programCounter(const CONTEXT& c) { return c.Rip; }
+DWORD64 stackPointer(const CONTEXT& c) { return c.Rsp; }
+DWORD64 framePointer(const CONTEXT& c) { return c.Rbp; }
+#else
+typedef DWORD TSymAddress;
+typedef STACKFRAME TStackFrame;
+typedef IMAGEHLP_MODULE TModuleInfo;
+typedef IMAGEHLP_LINE TLineInfo;
+typedef IMAGEHLP_SYMBOL TSymbolInfo;
+const DWORD WalkMachine = IMAGE_FILE_MACHINE_I386;
+#define QX_SYM(name) name
+#define QX_SYM_WALK StackWalk
+DWORD programCounter(const CONTEXT& c) { return c.Eip; }
+DWORD stackPointer(const CONTEXT& c) { return c.Esp; }
+DWORD framePointer(const CONTEXT& c) { return c.Ebp; }
+#endif
+
 // Whether every byte of the range lies in committed memory that may be read.
 // (ReadProcessMemory alone is not enough: Wine reads this process's
 // no-access pages without complaint.)
-bool readableRange(uint32_t address, size_t size) {
+bool readableRange(uint64_t address, size_t size) {
   uint64_t end = static_cast<uint64_t>(address) + size;
   uint64_t at = address;
   while (at < end) {
@@ -39,7 +67,8 @@ bool readableRange(uint32_t address, size_t size) {
 
 }  // namespace
 
-bool CProcessMemoryReader::read(uint32_t address, void* out, size_t size) {
+bool CProcessMemoryReader::read(uint64_t address, void* out, size_t size) {
+  if (address > UINTPTR_MAX) return false;
   if (address == 0 || !readableRange(address, size)) return false;
   SIZE_T got = 0;
   return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), out,
@@ -64,11 +93,13 @@ HANDLE symbolLock() {
 enum TInitState { NotTried, Ready, Failed };
 TInitState InitState = NotTried;
 
-DWORD CALLBACK moduleBaseCallback(HANDLE, DWORD address) { return CSymbolHandler::moduleBase(address); }
+TSymAddress CALLBACK moduleBaseCallback(HANDLE, TSymAddress address) {
+  return static_cast<TSymAddress>(CSymbolHandler::moduleBase(address));
+}
 
-PVOID CALLBACK functionTableCallback(HANDLE process, DWORD address) {
+PVOID CALLBACK functionTableCallback(HANDLE process, TSymAddress address) {
   CSymbolHandler::moduleBase(address);
-  return SymFunctionTableAccess(process, address);
+  return QX_SYM(SymFunctionTableAccess)(process, address);
 }
 
 }  // namespace
@@ -128,21 +159,21 @@ bool CSymbolHandler::ready() {
   return InitState == Ready;
 }
 
-DWORD CSymbolHandler::moduleBase(DWORD address) {
+TAddress CSymbolHandler::moduleBase(TAddress address) {
   CLock lock;
   HANDLE process = processHandle();
-  IMAGEHLP_MODULE module;
+  TModuleInfo module;
   ZeroMemory(&module, sizeof(module));
   module.SizeOfStruct = sizeof(module);
-  if (SymGetModuleInfo(process, address, &module)) return module.BaseOfImage;
+  if (QX_SYM(SymGetModuleInfo)(process, static_cast<TSymAddress>(address), &module)) return module.BaseOfImage;
   MEMORY_BASIC_INFORMATION region;
   if (!VirtualQueryEx(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(address)), &region,
                       sizeof(region)))
     return 0;
-  DWORD base = static_cast<DWORD>(reinterpret_cast<uintptr_t>(region.AllocationBase));
+  TSymAddress base = static_cast<TSymAddress>(reinterpret_cast<uintptr_t>(region.AllocationBase));
   char file[MAX_PATH + 1] = {0};
   DWORD n = GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), file, MAX_PATH);
-  SymLoadModule(process, nullptr, n ? file : nullptr, nullptr, base, 0);
+  QX_SYM(SymLoadModule)(process, nullptr, n ? file : nullptr, nullptr, base, 0);
   return base;
 }
 
@@ -150,18 +181,19 @@ void CSymbolHandler::walk(const CONTEXT& context, int skip, bool ownTableAccess,
                           const std::function<void(const TFrame&)>& visit) {
   CLock lock;
   CONTEXT ctx = context;
-  STACKFRAME frame;
+  TStackFrame frame;
   ZeroMemory(&frame, sizeof(frame));
-  frame.AddrPC.Offset = ctx.Eip;
+  frame.AddrPC.Offset = programCounter(ctx);
   frame.AddrPC.Mode = AddrModeFlat;
-  frame.AddrStack.Offset = ctx.Esp;
+  frame.AddrStack.Offset = stackPointer(ctx);
   frame.AddrStack.Mode = AddrModeFlat;
-  frame.AddrFrame.Offset = ctx.Ebp;
+  frame.AddrFrame.Offset = framePointer(ctx);
   frame.AddrFrame.Mode = AddrModeFlat;
   HANDLE process = processHandle();
   for (int index = 0;; ++index) {
-    if (!StackWalk(IMAGE_FILE_MACHINE_I386, process, GetCurrentThread(), &frame, &ctx, nullptr,
-                   ownTableAccess ? functionTableCallback : SymFunctionTableAccess, moduleBaseCallback, nullptr))
+    if (!QX_SYM_WALK(WalkMachine, process, GetCurrentThread(), &frame, &ctx, nullptr,
+                     ownTableAccess ? functionTableCallback : QX_SYM(SymFunctionTableAccess), moduleBaseCallback,
+                     nullptr))
       break;
     if (frame.AddrFrame.Offset == 0) break;
     if (index < skip) continue;
@@ -170,42 +202,46 @@ void CSymbolHandler::walk(const CONTEXT& context, int skip, bool ownTableAccess,
   }
 }
 
-std::string CSymbolHandler::location(DWORD address, bool searchBack) {
+std::string CSymbolHandler::location(TAddress address, bool searchBack) {
   HANDLE process = processHandle();
   moduleBase(address);
   int span = searchBack ? 100 : 1;
-  for (int back = 0; back < span && static_cast<DWORD>(back) <= address; ++back) {
-    IMAGEHLP_LINE line;
+  for (int back = 0; back < span && static_cast<TAddress>(back) <= address; ++back) {
+    TLineInfo line;
     ZeroMemory(&line, sizeof(line));
     line.SizeOfStruct = sizeof(line);
     DWORD displacement = 0;
-    if (SymGetLineFromAddr(process, address - back, &displacement, &line) && line.FileName)
+    if (QX_SYM(SymGetLineFromAddr)(process, static_cast<TSymAddress>(address - back), &displacement, &line) &&
+        line.FileName)
       return std::string(line.FileName) + "(" + std::to_string(line.LineNumber) + ")";
   }
-  IMAGEHLP_MODULE module;
+  TModuleInfo module;
   ZeroMemory(&module, sizeof(module));
   module.SizeOfStruct = sizeof(module);
-  std::string name = SymGetModuleInfo(process, address, &module) ? module.ModuleName : "<NoModule>";
-  return name + formatBounded(16, "!0x%X", static_cast<unsigned>(address));
+  std::string name =
+      QX_SYM(SymGetModuleInfo)(process, static_cast<TSymAddress>(address), &module) ? module.ModuleName : "<NoModule>";
+  return name + "!" + addressText(address);
 }
 
-bool CSymbolHandler::symbol(DWORD address, std::string& name, DWORD& displacement) {
+bool CSymbolHandler::symbol(TAddress address, std::string& name, DWORD& displacement) {
   HANDLE process = processHandle();
   moduleBase(address);
   const DWORD MaxName = 1024;
   union {
-    IMAGEHLP_SYMBOL Symbol;
-    char Bytes[sizeof(IMAGEHLP_SYMBOL) + MaxName];
+    TSymbolInfo Symbol;
+    char Bytes[sizeof(TSymbolInfo) + MaxName];
   } buffer;
   ZeroMemory(&buffer, sizeof(buffer));
-  buffer.Symbol.SizeOfStruct = sizeof(IMAGEHLP_SYMBOL);
+  buffer.Symbol.SizeOfStruct = sizeof(TSymbolInfo);
   buffer.Symbol.MaxNameLength = MaxName;
   displacement = 0;
-  if (!SymGetSymFromAddr(process, address, &displacement, &buffer.Symbol)) return false;
+  TSymAddress offset = 0;
+  if (!QX_SYM(SymGetSymFromAddr)(process, static_cast<TSymAddress>(address), &offset, &buffer.Symbol)) return false;
+  displacement = static_cast<DWORD>(offset);
   char undecorated[MaxName + 1] = {0};
   if (UnDecorateSymbolName(buffer.Symbol.Name, undecorated, MaxName, 0x42E2) && undecorated[0])
     name = undecorated;
-  else if (SymUnDName(&buffer.Symbol, undecorated, MaxName) && undecorated[0])
+  else if (QX_SYM(SymUnDName)(&buffer.Symbol, undecorated, MaxName) && undecorated[0])
     name = undecorated;
   else
     name = buffer.Symbol.Name;

@@ -4,6 +4,12 @@
 // is seen (a module loaded after initialisation stays unknown otherwise), the
 // location and symbol look-ups, and reading of this process's memory that
 // never faults.
+//
+// One code for both architectures: on i686 the 32-bit image-help calls
+// (StackWalk with the i386 machine type, EIP/ESP/EBP), on x86_64 their 64-bit
+// forms (StackWalk64 with the AMD64 machine type, which unwinds through the
+// modules' unwind tables, RIP/RSP/RBP).  Addresses are TAddress, wide enough
+// for either.
 #pragma once
 #include <windows.h>
 
@@ -18,8 +24,10 @@ namespace QXMISC {
 // answers false instead of faulting.
 class CProcessMemoryReader : public IMemoryReader {
  public:
-  bool read(uint32_t address, void* out, size_t size) override;
+  bool read(uint64_t address, void* out, size_t size) override;
 };
+
+typedef uint64_t TAddress;
 
 class CSymbolHandler {
  public:
@@ -40,8 +48,8 @@ class CSymbolHandler {
   static bool ready();
 
   struct TFrame {
-    DWORD ProgramCounter;
-    DWORD FramePointer;
+    TAddress ProgramCounter;
+    TAddress FramePointer;
   };
   // Walks from `context` (copied); `visit` sees every frame after the first
   // `skip`.  With ownTableAccess the function-table call-back loads modules
@@ -51,12 +59,12 @@ class CSymbolHandler {
 
   // "<file>(<line>)", searching up to 99 bytes back when `searchBack`; else
   // "<module>!0x<address>" or "<NoModule>!0x<address>".  Lock held by the caller.
-  static std::string location(DWORD address, bool searchBack);
+  static std::string location(TAddress address, bool searchBack);
   // The undecorated name of the symbol at `address` and the displacement into
   // it; false when the address has no symbol.  Lock held by the caller.
-  static bool symbol(DWORD address, std::string& name, DWORD& displacement);
+  static bool symbol(TAddress address, std::string& name, DWORD& displacement);
   // Loads the symbols of the module holding `address`; answers its base or 0.
-  static DWORD moduleBase(DWORD address);
+  static TAddress moduleBase(TAddress address);
 };
 
 // "." then _NT_SYMBOL_PATH, _NT_ALTERNATE_SYMBOL_PATH and SYSTEMROOT (with its

@@ -15,8 +15,13 @@ prefix="$build/package-test/qxdrivers"
 engine="$build/package-test/engine"
 rm -rf "$build/package-test"
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# The compiler runtime: DWARF-2 exceptions on i686, SEH on x86_64.
+case "$("$cxx" -dumpmachine)" in
+  x86_64*) gcc_runtime=libgcc_s_seh-1.dll ;;
+  *) gcc_runtime=libgcc_s_dw2-1.dll ;;
+esac
 for f in bin/qxdriver_opengl_r.dll bin/qxdriver_dsound_r.dll bin/qxdriver_openal_r.dll \
-         bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll bin/qxinfo.exe \
+         "bin/$gcc_runtime" bin/libstdc++-6.dll bin/libwinpthread-1.dll bin/qxinfo.exe \
          share/doc/qxdrivers/LICENSE share/doc/qxdrivers/licenses/gcc-runtime-library-exception.txt \
          share/doc/qxdrivers/licenses/GPL-3.txt share/doc/qxdrivers/licenses/winpthreads.txt \
          share/doc/qxdrivers/reference/index.html share/doc/qxdrivers/reference/classQX3D_1_1IDriver.html; do
@@ -41,7 +46,7 @@ cmake -S "$engine_source" -B "$engine" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_C
 cmake --build "$engine" -j"${QX_JOBS:-6}" >"$build/package-test/engine-build.log" 2>&1 ||
   { cat "$build/package-test/engine-build.log"; exit 1; }
 for f in package_host.exe qxdriver_opengl_r.dll qxdriver_dsound_r.dll qxdriver_openal_r.dll \
-         libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll; do
+         "$gcc_runtime" libstdc++-6.dll libwinpthread-1.dll; do
   [ -f "$engine/$f" ] || { echo "package: the engine's build put no $f beside it"; exit 1; }
 done
 # The test bench only: Wine has no openal32.dll; the bridge's placeholder and

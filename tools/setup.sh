@@ -19,6 +19,11 @@ _qx_packages=(
   clang libclang-rt-14-dev libbenchmark-dev doxygen
   libz-mingw-w64-dev openarena-081-maps openarena-081-textures openarena-085-data
   mesa-vulkan-drivers:i386 libvulkan1:i386 apitrace apitrace-tracers:i386
+  # The 64-bit build: its compiler, 64-bit Mesa and openal-soft, and winelib's
+  # 64-bit libraries for the bridge (winegcc itself comes with wine32-tools,
+  # which builds -m64 too; wine64-tools would replace it).
+  g++-mingw-w64-x86-64-posix libwine-dev:amd64 libgl1:amd64 libgl1-mesa-dri:amd64 libglx-mesa0:amd64
+  libopenal1:amd64 libopenal-dev:amd64 mesa-vulkan-drivers:amd64 libvulkan1:amd64
 )
 
 _qx_missing() {

@@ -9,9 +9,16 @@
 // then crash on it (SIGSEGV in the half-made thread, exit code 139, after
 // every test passed).  Installing a result reporter for the main thread
 // once, before any test runs, starts that watcher at once instead.
+//
+// With QX_RESERVE_LOW_4GB=1 the tests run in the high-address mode of
+// misc/testing/high_address_mode_win32.h.
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "misc/testing/high_address_mode_win32.h"
+#endif
 
 namespace {
 
@@ -23,10 +30,17 @@ void startThreadLocalWatcher() {
 #endif
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runTests(int argc, char** argv) {
   startThreadLocalWatcher();
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  if (QXMISCTEST::highAddressModeRequested()) return QXMISCTEST::runInHighAddressMode(runTests, argc, argv);
+#endif
+  return runTests(argc, argv);
 }

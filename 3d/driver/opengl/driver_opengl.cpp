@@ -44,10 +44,6 @@ bool CDriverGL::release() {
   return true;
 }
 
-// The window's user data slot (GWLP_USERDATA), where the driver keeps its
-// address for the window procedure.
-static const int32_t WindowUserData = -21;
-
 void CDriverGL::releaseDisplay() {
   releaseDirectInputEmitter();
   gl().wglMakeCurrent(nullptr, nullptr);
@@ -68,7 +64,7 @@ void CDriverGL::releaseSurface() {
     if (_OwnsWindow) {
       // Its messages must no longer reach this driver, even if the window
       // outlived the call.
-      g.SetWindowLongA(_WindowHandle, WindowUserData, 0);
+      setWindowUserData(g, _WindowHandle, nullptr);
       g.DestroyWindow(_WindowHandle);
     }
   }

@@ -124,7 +124,7 @@ struct CTempContext {
 // nothing to free.
 static void forgetWindowWithoutPixelFormat(CDriverGL& d) {
   if (d._OwnsWindow) {
-    gl().SetWindowLongA(d._WindowHandle, GWLP_USERDATA, 0);
+    setWindowUserData(gl(), d._WindowHandle, nullptr);
     gl().ShowWindow(d._WindowHandle, SW_HIDE);
   }
   d._DeviceContext = d._WindowHandle = nullptr;
@@ -232,7 +232,7 @@ static bool setDisplayOnScreen(CDriverGL& d, TGlHandle wnd, const CDisplayMode& 
     if (!mode.Windowed) switchToFullScreen(d, mode);
     d._WindowHandle = createWindow(mode.Width, mode.Height, style);
     if (!d._WindowHandle) return false;
-    g.SetWindowLongA(d._WindowHandle, GWLP_USERDATA, static_cast<int32_t>(reinterpret_cast<intptr_t>(&d)));
+    setWindowUserData(g, d._WindowHandle, &d);
     // The client area must be exactly Width x Height, whatever the frame.
     CGlRect r = {0, 0, mode.Width, mode.Height};
     g.AdjustWindowRectEx(&r, static_cast<uint32_t>(g.GetWindowLongA(d._WindowHandle, GWL_STYLE)),

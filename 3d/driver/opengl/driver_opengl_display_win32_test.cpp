@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "3d/driver/opengl/gl_platform_faults.h"
 #include "3d/driver/opengl/gl_recorder.h"
 #include "misc/event_server.h"
+#include "misc/testing/high_address_mode_win32.h"
 #include "misc/testing/real_input.h"
 #include "misc/win_event_emitter.h"
 
@@ -514,7 +516,10 @@ struct CCapture : QXMISC::IEventCallback {
 };
 
 struct CEngine {
-  CDriverGL Drv;
+  // On the heap, as an engine makes it: in the high-address test mode its
+  // address lies above 4 GB, where a cut to 32 bits shows.
+  std::unique_ptr<CDriverGL> Owned = std::make_unique<CDriverGL>();
+  CDriverGL& Drv = *Owned;
   QXMISC::CEventServer Server;
   CCapture Capture;
   HWND Wnd = nullptr;
@@ -539,6 +544,9 @@ struct CEngine {
 TEST(WindowMessages, PostedMessagesBecomeEvents) {
   CEngine eng;
   ASSERT_NE(nullptr, eng.Wnd);
+  if (QXMISCTEST::runningInHighAddressMode()) {
+    EXPECT_GE(reinterpret_cast<uintptr_t>(&eng.Drv), 0x100000000ull) << "the driver lies above 4 GB";
+  }
   eng.pump();
   const struct {
     UINT Msg;

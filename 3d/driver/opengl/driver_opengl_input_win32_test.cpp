@@ -27,7 +27,10 @@ namespace {
 bool libraryHidden() { return std::getenv("QX_WITHOUT_DINPUT") != nullptr; }
 
 struct CEngine {
-  CDriverGL Drv;
+  // On the heap, as an engine makes it: in the high-address test mode its
+  // address lies above 4 GB, where a cut to 32 bits shows.
+  std::unique_ptr<CDriverGL> Owned = std::make_unique<CDriverGL>();
+  CDriverGL& Drv = *Owned;
   QXMISC::CEventServer Server;
   QXMISC::CEventCapture Capture;
   bool Displayed = false;

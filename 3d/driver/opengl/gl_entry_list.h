@@ -193,6 +193,18 @@ struct CGlPoint {
   X(void*, wglGetProcAddress, (const char* name), (name), "ps") \
   X(TGlBool, wglMakeCurrent, (TGlHandle dc, TGlHandle rc), (dc, rc), "bhh")
 
+// The window's pointer-sized user data (the driver's address): with
+// SetWindowLongA on 32-bit Windows, where a LONG holds a pointer, and with
+// SetWindowLongPtrA on 64-bit Windows, where SetWindowLongA would cut it to
+// 32 bits.  setWindowUserData (gl_entry_table.h) calls whichever exists.
+#ifdef _WIN64
+#define QX_GL_WINDOW_DATA_ENTRY(X) \
+  X(intptr_t, SetWindowLongPtrA, (TGlHandle wnd, int32_t index, intptr_t value), (wnd, index, value), "ihii")
+#else
+#define QX_GL_WINDOW_DATA_ENTRY(X) \
+  X(int32_t, SetWindowLongA, (TGlHandle wnd, int32_t index, int32_t value), (wnd, index, value), "ihii")
+#endif
+
 #define QX_GL_SYSTEM_ENTRIES(X) \
   X(int32_t, ChoosePixelFormat, (TGlHandle dc, const void* pfd), (dc, pfd), "ihP") \
   X(TGlBool, SetPixelFormat, (TGlHandle dc, int32_t format, const void* pfd), (dc, format, pfd), "bhiP") \
@@ -209,7 +221,7 @@ struct CGlPoint {
   X(TGlBool, SetWindowPos, (TGlHandle wnd, TGlHandle after, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags), (wnd, after, x, y, cx, cy, flags), "bhhiiiie") \
   X(TGlBool, ShowWindow, (TGlHandle wnd, int32_t cmd), (wnd, cmd), "bhi") \
   X(int32_t, GetWindowLongA, (TGlHandle wnd, int32_t index), (wnd, index), "ihi") \
-  X(int32_t, SetWindowLongA, (TGlHandle wnd, int32_t index, int32_t value), (wnd, index, value), "ihii") \
+  QX_GL_WINDOW_DATA_ENTRY(X) \
   X(TGlHandle, GetMenu, (TGlHandle wnd), (wnd), "hh") \
   X(TGlBool, GetClientRect, (TGlHandle wnd, CGlRect* rect), (wnd, rect), "bhp") \
   X(TGlBool, ClientToScreen, (TGlHandle wnd, CGlPoint* point), (wnd, point), "bhp") \

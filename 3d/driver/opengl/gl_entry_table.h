@@ -50,4 +50,16 @@ inline CGlEntryTable& gl() { return ActiveGlTable ? *ActiveGlTable : realGlTable
 // previous one.
 CGlEntryTable* installGlTable(CGlEntryTable* table);
 
+// Stores `value` in full as the window's user data (GWLP_USERDATA, -21),
+// where the driver keeps its address for the window procedure.
+inline void setWindowUserData(CGlEntryTable& g, TGlHandle wnd, const void* value) {
+  const int32_t UserData = -21;
+#ifdef _WIN64
+  g.SetWindowLongPtrA(wnd, UserData, reinterpret_cast<intptr_t>(value));
+#else
+  // A 32-bit pointer fits the LONG exactly.
+  g.SetWindowLongA(wnd, UserData, static_cast<int32_t>(reinterpret_cast<intptr_t>(value)));
+#endif
+}
+
 }  // namespace QX3D
