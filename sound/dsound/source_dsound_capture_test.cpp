@@ -7,7 +7,8 @@
 // plays silence all along), not by the wall clock, and lengths are judged
 // against what was played between the commands; the silences the sound
 // server inserts when the machine is too busy to feed it are cut out of the
-// recording first.
+// recording first, and a jump where one was cut (the server lost the samples
+// it replaced) is not taken for the driver's click.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,9 +89,9 @@ class CapturedSound : public ::testing::Test {
     return s;
   }
   // Records the scene and `tailMs` of mixing after it; the left channel,
-  // without the silences the sound server inserted.  Waits until the
-  // recording holds all that was mixed (it comes a little later, and longer
-  // by what the server inserted).
+  // without the silences the sound server inserted (where they were cut out
+  // is left in Joins).  Waits until the recording holds all that was mixed
+  // (it comes a little later, and longer by what the server inserted).
   CSamples hear(CChecks&, const std::function<void()>& scene, double tailMs = 700) {
     uint64_t from = Capture.frames();
     double start = mixMs();
@@ -106,7 +107,7 @@ class CapturedSound : public ::testing::Test {
     CSamples l, r;
     for (int i = 0; i < 200; ++i) {
       Capture.read(from, Capture.frames(), l, r);
-      spliceDropouts(l);
+      spliceDropouts(l, &Joins);
       if (double(l.size()) >= mixed * CCapture::Rate && silentEnd(l)) break;
       sleepMs(50);
     }
@@ -117,6 +118,9 @@ class CapturedSound : public ::testing::Test {
     for (double end = mixMs() + ms; !s.isStopped() && mixMs() < end;) sleepMs(5);
     return s.isStopped();
   }
+
+  // Where the last recording heard had the sound server's silences cut out.
+  std::vector<size_t> Joins;
 
   static CCapture Capture;
   static std::unique_ptr<CSoundDriverDSound> Driver;
@@ -169,7 +173,7 @@ TEST_F(CapturedSound, ShortLoopWrapsWithoutGapOrClick) {
     if (span.seconds() < 0.5) return;
     size_t from = span.First + 4800, to = span.Last - 4800;
     c.within("silent windows in the loop", double(quietWindows(l, from, to, 0.1)), 0, 0);
-    c.below("largest step (click)", maxStep(l, from, to), 1.5 * sineStep(441, 0.5 * CentreGain));
+    c.below("largest step (click)", maxStep(l, from, to, Joins), 1.5 * sineStep(441, 0.5 * CentreGain));
     c.within("frequency", zeroCrossingFrequency(l, from, to), 441.0, 441.0 * 0.01);
   }), "");
 }
@@ -194,7 +198,7 @@ TEST_F(CapturedSound, StopFadesOutThenStaysSilent) {
       return;
     }
     // The end is a fade, not a cut: no step larger than the sine's own.
-    c.below("largest step at the end", maxStep(l, span.Last - 2400, span.Last + 2400),
+    c.below("largest step at the end", maxStep(l, span.Last - 2400, span.Last + 2400, Joins),
             1.5 * sineStep(441, 0.8 * CentreGain));
     // Nothing at all after it (stale ring data would show here).
     c.below("rms after the fade", rms(l, span.Last + 480, l.size()), 1e-4);

@@ -291,11 +291,15 @@ inline double toneAmplitude(const CSamples& s, size_t from, size_t to, double fr
 
 // Cuts out the runs of exact silence the sound server inserts when the
 // player's stream runs late: zeros in the middle of sound, after which the
-// sound goes on where it left off.  The driver's own silences come after a
-// fade (or at the start of a recording) and stay.  A run is cut when the
-// `edge` samples on both sides are loud, and it is at most `maxRun` samples
-// long.  Answers the number cut.
-inline size_t spliceDropouts(CSamples& s, size_t minRun = 16, size_t maxRun = CCapture::Rate) {
+// sound goes on where it left off, or a little later when the server played
+// its silence in place of samples that then came too late (the sound jumps
+// there).  The driver's own silences come after a fade (or at the start of a
+// recording) and stay.  A run is cut when the `edge` samples on both sides
+// are loud, and it is at most `maxRun` samples long.  Answers the number cut;
+// `joins`, when given, receives the index in the result of the first sample
+// after each cut.
+inline size_t spliceDropouts(CSamples& s, std::vector<size_t>* joins = nullptr, size_t minRun = 16,
+                             size_t maxRun = CCapture::Rate) {
   const size_t edge = 8;
   auto loud = [&s](size_t from, size_t to) {
     float m = 0;
@@ -303,6 +307,7 @@ inline size_t spliceDropouts(CSamples& s, size_t minRun = 16, size_t maxRun = CC
     return m > 0.05f;
   };
   size_t cut = 0;
+  if (joins) joins->clear();
   CSamples out;
   out.reserve(s.size());
   size_t i = 0;
@@ -317,6 +322,7 @@ inline size_t spliceDropouts(CSamples& s, size_t minRun = 16, size_t maxRun = CC
     bool inside = i >= edge && j + edge <= s.size() && loud(i - edge, i) && loud(j, j + edge);
     if (inside && run >= minRun && run <= maxRun) {
       ++cut;
+      if (joins) joins->push_back(out.size());
     } else {
       out.insert(out.end(), s.begin() + long(i), s.begin() + long(j));
     }
@@ -326,11 +332,15 @@ inline size_t spliceDropouts(CSamples& s, size_t minRun = 16, size_t maxRun = CC
   return cut;
 }
 
-// Largest step between neighbouring samples in [from, to).
-inline double maxStep(const CSamples& s, size_t from, size_t to) {
+// Largest step between neighbouring samples in [from, to), leaving out the
+// steps into the samples at `joins` (spliceDropouts' joins: what jumps there
+// is the sound server's, which lost the samples it replaced with silence, not
+// the player's).
+inline double maxStep(const CSamples& s, size_t from, size_t to, const std::vector<size_t>& joins = {}) {
   if (to > s.size()) to = s.size();
   double m = 0;
-  for (size_t i = from + 1; i < to; ++i) m = std::fmax(m, std::fabs(double(s[i]) - s[i - 1]));
+  for (size_t i = from + 1; i < to; ++i)
+    if (std::find(joins.begin(), joins.end(), i) == joins.end()) m = std::fmax(m, std::fabs(double(s[i]) - s[i - 1]));
   return m;
 }
 
