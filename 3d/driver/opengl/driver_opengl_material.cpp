@@ -113,7 +113,6 @@ enum { EnvMode = CGLStateCache::EnvMode, EnvCombineRgb = CGLStateCache::EnvCombi
 void CDriverGL::applyStageEnv(uint32_t stage, const CStageEnv& env) {
   _StageTexEnv[stage].Packed = env.Packed;
   _StageEnvSpecial[stage] = 0;
-  _StateCache.activeTextureARB(stage);
   if (!_Extensions.EXTTextureEnvCombine) {
     _StateCache.texEnvParam(stage, EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     return;
@@ -151,10 +150,9 @@ void CDriverGL::applyStageEnvIfChanged(uint32_t stage, const CStageEnv& env) {
 
 void CDriverGL::applyStageColor(uint32_t stage, CColorRGBA color) {
   _StageTexEnv[stage].Constant = color;
-  _StateCache.activeTextureARB(stage);
   float f[4];
   colorToFloats(color, f);
-  _StateCache.texEnvColor(f);
+  _StateCache.texEnvColor(stage, f);
 }
 
 inline void CDriverGL::setupTextureStage(uint32_t stage, CMaterial& mat) {
@@ -164,7 +162,6 @@ inline void CDriverGL::setupTextureStage(uint32_t stage, CMaterial& mat) {
   const CStageEnv& env = mat._StageEnvs[stage];
   applyStageEnvIfChanged(stage, env);
   applyStageColorIfChanged(stage, env.Constant);
-  _StateCache.activeTextureARB(stage);
   if (mat._MatFlags & (IDRV_MATBIT_TEXGEN_0 << stage)) {
     _StateCache.enableTexGen(stage, true);
     _StateCache.setTexGenMode(stage, tex->isTextureCube() ? static_cast<GLenum>(GL_REFLECTION_MAP_ARB) : static_cast<GLenum>(GL_SPHERE_MAP));

@@ -145,7 +145,6 @@ void CDriverGL::applySpecialEnvIfChanged(uint32_t stage, TEnvSpecial special) {
   if (_StageEnvSpecial[stage] == static_cast<uint32_t>(special)) return;
   _StageEnvSpecial[stage] = special;
   const CSpecialEnv& e = specialEnv(special);
-  _StateCache.activeTextureARB(stage);
   _StateCache.texEnvi(stage, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
   if (e.CombineRgb) _StateCache.texEnvi(stage, GL_COMBINE_RGB_EXT, e.CombineRgb);
   if (e.CombineAlpha) _StateCache.texEnvi(stage, GL_COMBINE_ALPHA_EXT, e.CombineAlpha);
@@ -226,7 +225,6 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
     activateTexture(0, diffuse);
     applyStageEnvIfChanged(0, CStageEnv());
     _StateCache.color4ub(0, 0, 0, 255);
-    _StateCache.activeTextureARB(0);
     _StateCache.enableTexGen(0, false);
     routeLightMapUV(0, 0);
     for (uint32_t s = 1; s < numStages; ++s) activateTexture(s, nullptr);
@@ -245,7 +243,6 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
       if (s == 0) {
         _StateCache.color4ub(c.R, c.G, c.B, 255);
         applyStageEnvIfChanged(0, CStageEnv());
-        _StateCache.activeTextureARB(0);
         _StateCache.enableTexGen(0, false);
       } else {
         qxAssert(_Extensions.NVTextureEnvCombine4);
@@ -259,7 +256,6 @@ void CDriverGL::prepareLightMapPass(uint32_t pass) {
       if (pass != 0 && s == _NLightMapPerPass) continue;
       activateTexture(s, diffuse);
       applyStageEnvIfChanged(s, _LightMapDiffuseEnv);
-      _StateCache.activeTextureARB(s);
       _StateCache.enableTexGen(s, false);
       routeLightMapUV(s, 0);
     } else {
@@ -320,8 +316,7 @@ void CDriverGL::prepareSpecularPass(uint32_t pass) {
   } else if (pass == 0) {
     // The diffuse pass, with the material's own stage 0 environment.
     _StateCache.enableBlend(false);
-    _StateCache.activeTextureARB(1);
-    _StateCache.setTextureMode(CGLStateCache::TextureDisabled);
+    _StateCache.setTextureMode(1, CGLStateCache::TextureDisabled);
     return;
   } else {
     _StateCache.enableBlend(true);
@@ -341,8 +336,7 @@ void CDriverGL::prepareSpecularPass(uint32_t pass) {
     }
     applyStageEnvIfChanged(1, cube);
   }
-  _StateCache.activeTextureARB(1);
-  _StateCache.setTextureMode(CGLStateCache::TextureCubeMap);
+  _StateCache.setTextureMode(1, CGLStateCache::TextureCubeMap);
   _StateCache.setTexGenMode(1, GL_REFLECTION_MAP_ARB);
   _StateCache.enableTexGen(1, true);
 }

@@ -1,11 +1,13 @@
 // Multi-pass shaders against the recording stand-in: which lightmaps each
 // pass binds and how passes blend, the special environments that are not
-// sent again, the lightmap UV routing and its lazy restore, the specular
-// passes, the per-pixel passes (the stand-in claims NV_vertex_program) and
-// the exponent table of their cube maps.
+// sent again, the lightmap UV routing and its lazy restore, no unit selected
+// without a call on it, the specular passes, the per-pixel passes (the
+// stand-in claims NV_vertex_program) and the exponent table of their cube
+// maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "3d/driver/opengl/driver_test_rig.h"
 #include "3d/index_block.h"
@@ -298,6 +300,94 @@ TEST_F(Passes, NoLightMapOnBlendsAsAFirstPass) {
                 rig.named("glBlendFunc"));
     }
   }
+}
+
+// A unit is selected only for a call that acts on it: between a
+// glActiveTextureARB and the next switch or draw there is at least one bind,
+// environment, generation, target switch, sampler parameter or texture
+// matrix.  A frame as a game level draws it (one lightmap per draw over a
+// picture that changes now and then) then switches units only where a
+// picture changes.
+TEST_F(Passes, UnitsAreSelectedOnlyForACallOnThem) {
+  static const std::set<std::string> perUnit = {"glBindTexture", "glTexEnvi", "glTexEnvfv", "glTexGeni",
+                                                "glTexParameteri", "glLoadMatrixf", "glLoadIdentity"};
+  const std::set<std::string> perUnitCaps = {"(" + hex(GL_TEXTURE_2D) + ")", "(" + hex(GL_TEXTURE_CUBE_MAP_ARB) + ")",
+                                             "(" + hex(GL_TEXTURE_GEN_S) + ")"};
+  auto unusedSwitches = [&](const std::vector<std::string>& calls) {
+    std::vector<std::string> unused;
+    std::string open;  // the switch not yet followed by a call on its unit
+    for (const std::string& c : calls) {
+      const std::string name = c.substr(0, c.find('('));
+      const bool cap = (name == "glEnable" || name == "glDisable") && perUnitCaps.count(c.substr(c.find('(')));
+      if (perUnit.count(name) || cap) open.clear();
+      if (name == "glActiveTextureARB" || name == "glDrawElements" || name == "glDrawArrays") {
+        if (!open.empty()) unused.push_back(open);
+        open = name == "glActiveTextureARB" ? c : "";
+      }
+    }
+    if (!open.empty()) unused.push_back(open);
+    return unused;
+  };
+  CStrongPtr<CTextureCube> cube = new CTextureCube;
+  cube->setTexture(0, new CRigTexture());
+  CStrongPtr<CRigTexture> other = new CRigTexture();
+  struct Case {
+    const char* What;
+    bool Combine4;
+    std::vector<std::vector<CColorRGBA>> Draws;  // the lightmap factors of each draw
+    bool Specular;
+  } cases[] = {
+      {"one lightmap per draw", false, {{Red}, {Green}, {Blue}, {Red}}, false},
+      {"one lightmap per draw, combine4", true, {{Red}, {Green}, {Blue}, {Red}}, false},
+      {"several lightmaps, a pass each", false, {{Red, Green}, {Blue}, {Green, Blue, Red}}, false},
+      {"several lightmaps, combine4", true, {{Red, Green, Blue, Red, Green}, {Blue, Red}}, false},
+      {"none switched on", false, {{Black}, {Red}, {Black}}, false},
+      {"lightmaps between specular draws", false, {{Red}, {Green}}, true},
+      {"lightmaps between specular draws, combine4", true, {{Red}, {Green}}, true},
+  };
+  for (const Case& c : cases) {
+    CDriverRig& rig = *this;
+    rig.Drv._Extensions.NVTextureEnvCombine4 = c.Combine4;
+    CVertexBuffer vb;
+    fill(vb);
+    rig.Drv.activateVertexBuffer(vb);
+    std::vector<CMaterial*> frame;
+    for (size_t i = 0; i < c.Draws.size(); ++i) {
+      CMaterial& m = lightMapped(c.Draws[i]);
+      if (i == 2) m.setTexture(0, other);  // a picture change
+      frame.push_back(&m);
+      if (!c.Specular) continue;
+      Materials.emplace_back(new CMaterial);
+      CMaterial& spec = *Materials.back();
+      spec.setShader(CMaterial::ShaderSpecular);
+      spec.setTexture(0, Diffuse);
+      spec.setTexture(1, cube);
+      frame.push_back(&spec);
+    }
+    for (int f = 0; f < 2; ++f) {  // the first frame uploads
+      rig.Drv.swapBuffers();
+      rig.Rec.clear();
+      for (CMaterial* m : frame) ASSERT_TRUE(rig.Drv.render(Block, *m)) << c.What;
+    }
+    EXPECT_EQ(std::vector<std::string>{}, unusedSwitches(rig.Rec.calls())) << c.What << "\n" << rig.Rec.text();
+  }
+
+  // The level's frame: after the first draw's lightmap on unit 0 only the
+  // picture change goes to unit 1 and back.
+  CDriverRig& rig = *this;
+  rig.Drv._Extensions.NVTextureEnvCombine4 = false;
+  CVertexBuffer vb;
+  fill(vb);
+  rig.Drv.activateVertexBuffer(vb);
+  std::vector<CMaterial*> frame;
+  for (int i = 0; i < 5; ++i) frame.push_back(&lightMapped({Red}));
+  frame[3]->setTexture(0, other);
+  for (CMaterial* m : frame) ASSERT_TRUE(rig.Drv.render(Block, *m));
+  rig.Rec.clear();
+  for (CMaterial* m : frame) ASSERT_TRUE(rig.Drv.render(Block, *m));
+  const std::vector<std::string> u0 = {"glActiveTextureARB(" + hex(GL_TEXTURE0_ARB) + ")"},
+                                 u1 = {"glActiveTextureARB(" + hex(GL_TEXTURE1_ARB) + ")"};
+  EXPECT_EQ((std::vector<std::string>{u0[0], u1[0], u0[0], u1[0]}), rig.named("glActiveTextureARB")) << rig.Rec.text();
 }
 
 TEST_F(Passes, SpecularInOnePassWithCombine4AndTwoWithout) {

@@ -138,6 +138,7 @@ void CGLStateCache::sendTexGen(uint32_t stage, bool enable) {
     return;
   }
   _TexGenEnabled[stage] = enable;
+  activeTextureARB(stage);
   if (enable) {
     gl().glEnable(GL_TEXTURE_GEN_S);
     gl().glEnable(GL_TEXTURE_GEN_T);
@@ -155,6 +156,7 @@ void CGLStateCache::sendTexGenMode(uint32_t stage, GLenum mode) {
     return;
   }
   _TexGenMode[stage] = mode;
+  activeTextureARB(stage);
   sendTexGenModes(gl(), mode);
 }
 
@@ -210,6 +212,7 @@ void CGLStateCache::sendTexEnvParam(uint32_t stage, uint32_t index, GLenum pname
   }
   _TexEnvKnown[stage] |= 1u << index;
   _TexEnv[stage][index] = value;
+  activeTextureARB(stage);
   gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
 }
 
@@ -222,10 +225,16 @@ void CGLStateCache::texEnvi(uint32_t stage, GLenum pname, GLenum value) {
       GL_SOURCE3_RGB_NV,     GL_OPERAND3_RGB_NV,    GL_SOURCE3_ALPHA_NV,   GL_OPERAND3_ALPHA_NV};
   for (uint32_t i = 0; i < TexEnvParamCount; ++i)
     if (Recorded[i] == pname) return texEnvParam(stage, i, pname, value);
+  if (stage >= MaxStages) return reportBadStage(stage);
+  activeTextureARB(stage);
   gl().glTexEnvi(GL_TEXTURE_ENV, pname, static_cast<GLint>(value));
 }
 
-void CGLStateCache::texEnvColor(const float color[4]) { gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color); }
+void CGLStateCache::texEnvColor(uint32_t stage, const float color[4]) {
+  if (stage >= MaxStages) return reportBadStage(stage);
+  activeTextureARB(stage);
+  gl().glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+}
 
 void CGLStateCache::forceDefaults(uint32_t numStages) {
   if (numStages > MaxStages) numStages = MaxStages;

@@ -27,6 +27,12 @@
 // one always goes out.  Other parameters and the constant colour are sent
 // every time.
 //
+// The active unit: the setters that take a stage (texture generation,
+// environments, the constant colour, the texture target given a stage)
+// select that stage's unit themselves just before a call goes out, so a stage
+// already as asked costs no unit switch; setTextureMode(mode) and the calls
+// outside the cache act on the unit selected last.
+//
 // Stage indices are below 4 and attribute indices below 16; larger ones are
 // refused with an assertion.
 //
@@ -108,9 +114,10 @@ class CGLStateCache {
     if (_DepthRangeNear != znear) sendDepthRange(znear);
   }
 
-  // Texture generation of S, T and R.  `stage` selects the cached entry; the
-  // calls act on the active unit, so call activeTextureARB(stage) first.  The
-  // mode goes to R only where OpenGL takes it there (not GL_SPHERE_MAP).
+  // Texture generation of S, T and R of `stage`.  When a call goes out the
+  // cache selects the stage's unit first (activeTextureARB(stage)); when
+  // nothing changes no unit is selected either.  The mode goes to R only where
+  // OpenGL takes it there (not GL_SPHERE_MAP).
   void enableTexGen(uint32_t stage, bool enable) {
     if (stage >= MaxStages || _TexGenEnabled[stage] != enable) sendTexGen(stage, enable);
   }
@@ -121,6 +128,13 @@ class CGLStateCache {
   void setTextureMode(TTextureMode mode) {
     if (_TextureMode[_ActiveTexture] != mode) sendTextureMode(mode);
   }
+  // The same on `stage`, whose unit is selected only when the target changes.
+  void setTextureMode(uint32_t stage, TTextureMode mode) {
+    if (stage >= MaxStages) return reportBadStage(stage);
+    if (_TextureMode[stage] == mode) return;
+    activeTextureARB(stage);
+    sendTextureMode(mode);
+  }
   // The recorded combine parameters of a stage's environment, by index.
   enum TTexEnvParam {
     EnvMode = 0, EnvCombineRgb, EnvSrcRgb0, EnvOpRgb0 = EnvSrcRgb0 + 3, EnvCombineAlpha = EnvOpRgb0 + 3,
@@ -129,8 +143,8 @@ class CGLStateCache {
     EnvSrcRgb3 = EnvOpAlpha0 + 3, EnvOpRgb3, EnvSrcAlpha3, EnvOpAlpha3, TexEnvParamCount
   };
   // glTexEnvi(GL_TEXTURE_ENV, pname, value) for recorded parameter `index`
-  // of `stage`, unless OpenGL is known to hold `value`.  Acts on the active
-  // unit: call activeTextureARB(stage) first.
+  // of `stage`, unless OpenGL is known to hold `value`; the stage's unit is
+  // selected just before the call, only when it goes out.
   void texEnvParam(uint32_t stage, uint32_t index, GLenum pname, GLenum value) {
     if (stage >= MaxStages || _TexEnvInFull || !(_TexEnvKnown[stage] & (1u << index)) || _TexEnv[stage][index] != value)
       sendTexEnvParam(stage, index, pname, value);
@@ -138,8 +152,9 @@ class CGLStateCache {
   // The same for a parameter named by `pname`: recorded when it has an index,
   // sent every time when it has none.
   void texEnvi(uint32_t stage, GLenum pname, GLenum value);
-  // glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color) on the active unit.
-  void texEnvColor(const float color[4]);
+  // glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color) on the unit of
+  // `stage` (selected first), every time.
+  void texEnvColor(uint32_t stage, const float color[4]);
   // Every recorded parameter of `stage` unknown: the next ones are all sent.
   void forgetTexEnv(uint32_t stage) {
     if (stage < MaxStages) _TexEnvKnown[stage] = 0;
@@ -152,6 +167,10 @@ class CGLStateCache {
   void forgetTexEnvs() {
     for (uint32_t& known : _TexEnvKnown) known = 0;
   }
+  // Selects the unit that the next calls outside the cache act on (a bind,
+  // a sampler parameter, a texture matrix...).  The cache's own per-unit
+  // setters select their unit themselves, and only when they send: call this
+  // just before a call of your own that needs the unit, not ahead of them.
   void activeTextureARB(uint32_t stage) {
     if (_ActiveTexture != stage) sendActiveTexture(stage);
   }

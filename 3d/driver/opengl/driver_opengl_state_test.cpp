@@ -90,6 +90,16 @@ TEST_F(StateCache, SettersCallOpenGLOnlyOnAChange) {
        {"glActiveTextureARB(0x84C1)", "glEnable(0x0C60)", "glEnable(0x0C61)", "glEnable(0x0C62)",
         "glTexGeni(0x2000, 0x2500, 0x8512)", "glTexGeni(0x2001, 0x2500, 0x8512)",
         "glTexGeni(0x2002, 0x2500, 0x8512)", "glDisable(0x0C60)", "glDisable(0x0C61)", "glDisable(0x0C62)"}},
+      {"per-unit setters select their stage's unit only when they send",
+       [&](CGLStateCache& c) { c.enableTexGen(2, false); c.setTexGenMode(2, GL_SPHERE_MAP);
+                               c.setTextureMode(3, CGLStateCache::TextureDisabled);
+                               c.enableTexGen(2, true); c.setTextureMode(3, CGLStateCache::Texture2D);
+                               c.setTexGenMode(3, GL_SPHERE_MAP);
+                               c.texEnvParam(1, CGLStateCache::EnvMode, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+                               c.texEnvi(1, GL_TEXTURE_ENV_MODE, GL_MODULATE); c.texEnvColor(0, red); },
+       {"glActiveTextureARB(0x84C2)", "glEnable(0x0C60)", "glEnable(0x0C61)", "glEnable(0x0C62)",
+        "glActiveTextureARB(0x84C3)", "glEnable(0x0DE1)", "glActiveTextureARB(0x84C1)",
+        "glTexEnvi(0x2300, 0x2200, 0x2100)", "glActiveTextureARB(0x84C0)", "glTexEnvfv(0x2300, 0x2201, {1,0,0,1})"}},
       {"texture generation is cached per stage",
        [](CGLStateCache& c) { c.enableTexGen(0, true); c.activeTextureARB(2); c.enableTexGen(2, true); },
        {"glEnable(0x0C60)", "glEnable(0x0C61)", "glEnable(0x0C62)", "glActiveTextureARB(0x84C2)",
@@ -107,8 +117,10 @@ TEST_F(StateCache, SettersCallOpenGLOnlyOnAChange) {
        {"glEnableClientState(0x8078)", "glClientActiveTextureARB(0x84C1)", "glEnableClientState(0x8078)",
         "glClientActiveTextureARB(0x84C0)"}},
       {"stage and attribute indices out of range are refused",
-       [](CGLStateCache& c) { c.activeTextureARB(4); c.enableTexGen(4, true); c.clientActiveTextureARB(7);
-                              c.enableVertexAttribArray(16, true); c.setTextureMode(CGLStateCache::Texture2D); },
+       [&](CGLStateCache& c) { c.activeTextureARB(4); c.enableTexGen(4, true); c.clientActiveTextureARB(7);
+                              c.enableVertexAttribArray(16, true); c.setTextureMode(4, CGLStateCache::Texture2D);
+                              c.texEnvColor(4, red); c.texEnvi(4, GL_RGB_SCALE_EXT, 2);
+                              c.setTextureMode(CGLStateCache::Texture2D); },
        {"glEnable(0x0DE1)"}},
   };
   for (auto& c : cases) {
