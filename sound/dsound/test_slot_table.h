@@ -252,12 +252,15 @@ inline void checkSlotsThroughLibrary(QXSOUND::ISoundDriver* driver, const std::s
   EXPECT_NEAR(out, 2.0f, 0.02f);
   EXPECT_NEAR(outGain, 0.5f, 0.01f);
   bool updated = (s->*memberAt<bool (S::*)()>(Slot::Update))();
-  if (!expect.TimeAdvances) EXPECT_FALSE(updated);
+  if (!expect.TimeAdvances) {
+    EXPECT_FALSE(updated);
+  }
   uint32_t time = (s->*memberAt<uint32_t (S::*)()>(Slot::GetTime))();
-  if (expect.TimeAdvances)
+  if (expect.TimeAdvances) {
     EXPECT_GT(time, 0u);
-  else
+  } else {
     EXPECT_EQ(time, 0u);
+  }
   (s->*memberAt<void (S::*)()>(Slot::Pause))();
   EXPECT_FALSE((s->*memberAt<bool (S::*)() const>(Slot::IsPlaying))());
   EXPECT_FALSE((s->*memberAt<bool (S::*)() const>(Slot::IsStopped))());

@@ -150,6 +150,7 @@ class CDriverGL : public IDriver {
   alignas(4) uint8_t _SavedDisplayMode[156] = {};  // DEVMODEA
   bool _OwnsWindow = false;
   THandle _PBufferHandle = nullptr;
+  uint32_t _PBufferWidth = 0, _PBufferHeight = 0;  // reported once, at creation
   bool _DisplayReady = false;
   uint8_t _ColorDepth = 0;
 

@@ -187,6 +187,14 @@ static bool setDisplayOffScreen(CDriverGL& d, const CDisplayMode& mode) {
                   static_cast<unsigned>(g.GetLastError()));
     return offScreenFailed(d, tmp, warning);
   }
+  // A pixel buffer keeps its size for its whole life: asked here once, answered
+  // by getRenderSize (under Wine each query costs about a tenth of a
+  // millisecond, and setViewport asks every frame).
+  int32_t w = 0, h = 0;
+  g.wglQueryPbufferARB(d._PBufferHandle, WGL_PBUFFER_WIDTH_ARB, &w);
+  g.wglQueryPbufferARB(d._PBufferHandle, WGL_PBUFFER_HEIGHT_ARB, &h);
+  d._PBufferWidth = static_cast<uint32_t>(w);
+  d._PBufferHeight = static_cast<uint32_t>(h);
   d._DeviceContext = g.wglGetPbufferDCARB(d._PBufferHandle);
   if (!d._DeviceContext) return offScreenFailed(d, tmp, "CDriverGL::setDisplay: wglGetPbufferDCARB failed");
   d._RenderContext = g.wglCreateContext(d._DeviceContext);
@@ -361,11 +369,8 @@ uint8_t CDriverGL::getBitsPerPixel() { return _ColorDepth; }
 void CDriverGL::getRenderSize(uint32_t& width, uint32_t& height) {
   if (_RenderToPBuffer) {
     if (!_PBufferHandle) return;
-    int32_t w = 0, h = 0;
-    gl().wglQueryPbufferARB(_PBufferHandle, WGL_PBUFFER_WIDTH_ARB, &w);
-    gl().wglQueryPbufferARB(_PBufferHandle, WGL_PBUFFER_HEIGHT_ARB, &h);
-    width = static_cast<uint32_t>(w);
-    height = static_cast<uint32_t>(h);
+    width = _PBufferWidth;  // as wglQueryPbufferARB reported it at creation
+    height = _PBufferHeight;
   } else if (_WindowHandle) {
     CGlRect r = {0, 0, 0, 0};
     gl().GetClientRect(_WindowHandle, &r);

@@ -86,6 +86,41 @@ TEST(Display, PixelBufferOnMesa) {
   EXPECT_EQ(nullptr, drv._PBufferHandle);
 }
 
+// The pixel buffer's size is asked when it is made; a frame's size users
+// (viewport, scissor, read-back) ask it no more, and a second buffer of another
+// size on the same driver answers its own size.
+TEST(Display, PixelBufferSizeIsAskedOnceAtCreation) {
+  CRecordedDriver r;
+  CDriverGL& drv = r.Drv;
+  for (const CDisplayMode& mode : {OffScreen, CDisplayMode(48, 20, 32, true, true)}) {
+    r.Rec.clear();
+    ASSERT_TRUE(drv.setDisplay(nullptr, mode));
+    EXPECT_EQ(2u, r.Rec.callsNamed("wglQueryPbufferARB").size());
+    r.Rec.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+      drv.setViewport(CNormViewport(0, 0, 0.5f, 1));
+      drv.setScissor(CNormScissor(0, 0, 0.5f, 0.5f));
+      CBitmap shot;
+      drv.readColorBuffer(shot);
+      EXPECT_EQ(size_t(4) * mode.Width * mode.Height, shot.getPixels(0).size());
+      drv.swapBuffers();
+    }
+    uint32_t w = 0, h = 0;
+    drv.getRenderSize(w, h);
+    EXPECT_EQ(mode.Width, w);
+    EXPECT_EQ(mode.Height, h);
+    EXPECT_EQ(std::vector<std::string>{}, r.Rec.callsNamed("wglQueryPbufferARB"));
+    const std::string viewport = "glViewport(0, 0, " + std::to_string(mode.Width / 2) + ", " +
+                                 std::to_string(mode.Height) + ")";
+    EXPECT_EQ(std::vector<std::string>(3, viewport), r.Rec.callsNamed("glViewport"));
+    ASSERT_TRUE(drv.release());
+  }
+  uint32_t w = 7, h = 9;
+  drv.getRenderSize(w, h);  // no display: left untouched
+  EXPECT_EQ(7u, w);
+  EXPECT_EQ(9u, h);
+}
+
 TEST(Display, WindowClientAreaIsTheRequestedSize) {
   CDriverGL drv;
   ASSERT_TRUE(drv.init());
