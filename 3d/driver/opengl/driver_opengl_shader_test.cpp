@@ -358,11 +358,11 @@ TEST_F(Passes, UnitsAreSelectedOnlyForACallOnThem) {
       frame.push_back(&m);
       if (!c.Specular) continue;
       Materials.emplace_back(new CMaterial);
-      CMaterial& spec = *Materials.back();
-      spec.setShader(CMaterial::ShaderSpecular);
-      spec.setTexture(0, Diffuse);
-      spec.setTexture(1, cube);
-      frame.push_back(&spec);
+      CMaterial& specular = *Materials.back();
+      specular.setShader(CMaterial::ShaderSpecular);
+      specular.setTexture(0, Diffuse);
+      specular.setTexture(1, cube);
+      frame.push_back(&specular);
     }
     for (int f = 0; f < 2; ++f) {  // the first frame uploads
       rig.Drv.swapBuffers();
