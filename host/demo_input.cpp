@@ -22,16 +22,11 @@
 #include "3d/material.h"
 #include "3d/texture.h"
 #include "3d/vertex_buffer.h"
+#include "host/demo_png.h"
 #include "misc/bitmap.h"
 #include "misc/event_server.h"
 #include "misc/matrix.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace QX3D;
 using namespace QXMISC;
@@ -196,14 +191,6 @@ class CQuads {
   CIndexBlock _Block;
 };
 
-bool savePng(IDriver& drv, const std::string& path) {
-  CBitmap frame;
-  drv.readColorBuffer(frame);
-  stbi_flip_vertically_on_write(1);
-  return stbi_write_png(path.c_str(), int(frame.getWidth(0)), int(frame.getHeight(0)), 4, frame.getPixels(0).data(),
-                        int(frame.getWidth(0) * 4)) != 0;
-}
-
 }  // namespace
 
 int runInputDemo(IDriver& drv, const CInputDemoOptions& options) {
@@ -277,7 +264,7 @@ int runInputDemo(IDriver& drv, const CInputDemoOptions& options) {
                   1, 1);
       letters.render(drv, lettering);
       if (!options.Png.empty() && (state.Quit || GetTickCount() - start + 40 >= options.Seconds * 1000u))
-        savePng(drv, options.Png);
+        QXHOST::saveFramePng(drv, options.Png);
       drv.swapBuffers();  // polls DirectInput for the next frame
       Sleep(15);
     }

@@ -32,17 +32,11 @@
 #include "3d/texture.h"
 #include "3d/vertex_buffer.h"
 #include "3d/vertex_program.h"
+#include "host/demo_png.h"
 #include "3d/vertex_buffer_hard.h"
 #include "misc/bitmap.h"
 #include "misc/matrix.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace QX3D;
 using QXMISC::CMatrix4;
@@ -452,10 +446,7 @@ int runOpenGLSceneDemo(IDriver& drv, const std::string& pngPath) {
     scene.render(drv);
     printCounters("frame", drv);
     QXMISC::CBitmap frame;
-    drv.readColorBuffer(frame);
-    stbi_flip_vertically_on_write(1);  // OpenGL's rows come bottom row first
-    if (!stbi_write_png(pngPath.c_str(), int(frame.getWidth(0)), int(frame.getHeight(0)), 4,
-                        frame.getPixels(0).data(), int(frame.getWidth(0) * 4))) {
+    if (!QXHOST::saveFramePng(drv, pngPath, frame)) {
       std::printf("demo: cannot write %s\n", pngPath.c_str());
       return 1;
     }

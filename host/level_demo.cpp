@@ -11,17 +11,12 @@
 #include <cstdio>
 
 #include "3d/driver.h"
+#include "host/demo_png.h"
 #include "host/level_archive.h"
 #include "host/level_bsp.h"
 #include "host/level_measure.h"
 #include "host/level_view.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace QXHOST;
 
@@ -31,14 +26,6 @@ const uint32_t Width = 640, Height = 480;
 
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-bool savePng(QX3D::IDriver& drv, const std::string& path) {
-  QXMISC::CBitmap frame;
-  drv.readColorBuffer(frame);
-  stbi_flip_vertically_on_write(1);  // OpenGL's rows come bottom row first
-  return stbi_write_png(path.c_str(), int(frame.getWidth(0)), int(frame.getHeight(0)), 4, frame.getPixels(0).data(),
-                        int(frame.getWidth(0) * 4)) != 0;
 }
 
 // The calls of one frame on each side, and the frame times side by side
@@ -109,7 +96,7 @@ int runLevelDemo(QX3D::IDriver& drv, const std::string& name, const std::string&
                 unsigned(out.NTriangles), unsigned(in.NTriangles), unsigned(drv.getSetupMaterialCount()),
                 hard ? "one hardware vertex buffer" : "system memory", scene.textureCount(), uploadTime * 1e3,
                 unsigned(drv.getAllocatedTextureMemory()));
-    const bool saved = savePng(drv, pngPath);
+    const bool saved = saveFramePng(drv, pngPath);
     std::printf("level frame drawn in %.1f ms, %s %s\n", secondsSince(t0) * 1e3, saved ? "saved as" : "NOT saved as",
                 pngPath.c_str());
     drv.swapBuffers();
