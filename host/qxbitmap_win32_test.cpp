@@ -8,6 +8,7 @@
 #include <string>
 
 #include "misc/testing/file_text.h"
+#include "misc/testing/test_data.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ std::string binDir() {
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string s(path, n);
   return s.substr(0, s.find_last_of("\\/") + 1);
-}
-
-std::string fixture(const char* name) {
-  const char* root = std::getenv("QX_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/misc/testdata/" + name;
 }
 
 // Runs qxbitmap with its standard error into `errFile`; the exit status.
@@ -54,7 +50,7 @@ using QXTEST::readFile;
 bool exists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TEST(QxBitmap, WritesEveryLevelIntoItsOutputDirectory) {
-  const std::string dds = fixture("src_dxt1.dds");
+  const std::string dds = QXMISCTEST::testDataPath("src_dxt1.dds");
   struct Case {
     const char* Name;
     std::string OutDir;

@@ -15,6 +15,7 @@
 
 #include "misc/displayer.h"
 #include "misc/testing/capture_displayer.h"
+#include "misc/testing/file_text.h"
 #include "misc/mem_displayer.h"
 #include "misc/platform.h"
 
@@ -23,12 +24,7 @@ using namespace QXMISC;
 namespace {
 
 
-std::string readFile(const std::string& name) {
-  std::ifstream f(name.c_str(), std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using QXTEST::readFile;
 
 std::string tempName(const char* stem) {
   return std::string("qxlogtest_") + stem + "_" + std::to_string(currentThreadId()) + ".log";

@@ -13,6 +13,7 @@
 #include "misc/debug.h"
 #include "misc/displayer.h"
 #include "misc/testing/capture_displayer.h"
+#include "misc/testing/file_text.h"
 #include "misc/log.h"
 #include "misc/platform.h"
 #include "misc/report_window.h"
@@ -50,12 +51,7 @@ std::string clipboardText() {
   return s;
 }
 
-std::string readFile(const char* name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using QXTEST::readFile;
 
 // One assertion site, reached again and again.
 __attribute__((noinline)) void assertionSite(int value) { qxAssertMsg(value == 0, "site value %d", value); }

@@ -6,14 +6,22 @@
 
 namespace QXTEST {
 
-inline std::string readFile(const std::string& name) {
-  std::string s;
+// The content into `out`; false, with `out` empty, when the file cannot be
+// opened.
+inline bool readFileInto(const std::string& name, std::string& out) {
+  out.clear();
   FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return s;
+  if (!f) return false;
   char buf[4096];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) s.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
   std::fclose(f);
+  return true;
+}
+
+inline std::string readFile(const std::string& name) {
+  std::string s;
+  readFileInto(name, s);
   return s;
 }
 

@@ -4,29 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "misc/testing/file_text.h"
+
 namespace QXMISCTEST {
+
+// The path of misc/testdata/`name`.
+inline std::string testDataPath(const std::string& name) {
+  const char* root = std::getenv("QX_SOURCE_DIR");
+  return std::string(root ? root : ".") + "/misc/testdata/" + name;
+}
 
 // The bytes of misc/testdata/`name`; a file that cannot be opened is a test
 // failure and gives no bytes.
 inline std::vector<uint8_t> readTestData(const std::string& name) {
-  const char* root = std::getenv("QX_SOURCE_DIR");
-  std::string path = std::string(root ? root : ".") + "/misc/testdata/" + name;
-  std::vector<uint8_t> data;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    ADD_FAILURE() << "cannot open " << path;
-    return data;
-  }
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
-  return data;
+  const std::string path = testDataPath(name);
+  std::string text;
+  if (!QXTEST::readFileInto(path, text)) ADD_FAILURE() << "cannot open " << path;
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 }  // namespace QXMISCTEST
