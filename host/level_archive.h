@@ -56,7 +56,6 @@ class CGameFiles {
   const std::string& error() const { return _Error; }
   // The file of that name (any case) from the last archive that has it.
   bool read(const std::string& name, std::vector<uint8_t>& out) const;
-  bool exists(const std::string& name) const { return _Index.count(lower(name)) != 0; }
   // Names (lower case) starting with `prefix` and ending with `suffix`.
   std::vector<std::string> list(const std::string& prefix, const std::string& suffix) const;
   static std::string lower(std::string s);

@@ -392,7 +392,7 @@ bool CLevel::readBsp(const std::vector<uint8_t>& bsp, const CGameFiles& files) {
     CShaderInfo info;
     auto it = shaders.find(shader);
     if (it != shaders.end()) info = it->second;
-    else info.Picture = shader, info.Skip = shader == "noshader" || shader.compare(0, 16, "textures/common/") == 0;
+    else info = judgeShader(shader, shader == "noshader", false, {});  // no script: the picture of its name
     // The compiler's verdict travels in the file too, for shaders whose
     // script is not among the game files.
     if ((surfaceFlags & (SurfaceSky | SurfaceNoDraw)) || (contents & ContentsFog)) info.Skip = true;

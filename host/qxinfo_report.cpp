@@ -44,12 +44,6 @@ void CInfoSection::add(const std::string& key, const std::string& label, const C
   Entries.push_back(CInfoEntry{key, label, value});
 }
 
-const CInfoEntry* CInfoSection::find(const std::string& key) const {
-  for (const CInfoEntry& e : Entries)
-    if (e.Key == key) return &e;
-  return nullptr;
-}
-
 CInfoSection& CInfoReport::addSection(const std::string& key, const std::string& title) {
   _Sections.push_back(CInfoSection{key, title, {}});
   return _Sections.back();

@@ -6,6 +6,7 @@
 // themselves (qxinfo_main.cpp asks them).
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,12 @@ struct CInfoSection {
   std::vector<CInfoEntry> Entries;
 
   void add(const std::string& key, const std::string& label, const CInfoValue& value);
-  // The entry of `key`, or null.
-  const CInfoEntry* find(const std::string& key) const;
 };
 
 class CInfoReport {
  public:
-  // A new section at the end.
+  // A new section at the end; the reference stays valid as more are added.
   CInfoSection& addSection(const std::string& key, const std::string& title);
-  const std::vector<CInfoSection>& sections() const { return _Sections; }
 
   // "Title" lines, then "  label: value" per entry (lists: the count, then
   // one "    item" line each); yes/no for flags; "not answered (why)".
@@ -66,7 +64,7 @@ class CInfoReport {
   static std::string jsonString(const std::string& s);
 
  private:
-  std::vector<CInfoSection> _Sections;
+  std::deque<CInfoSection> _Sections;
 };
 
 }  // namespace QXHOST
