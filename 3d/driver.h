@@ -35,6 +35,10 @@ class IInputDeviceManager;
 
 namespace QX3D {
 
+// The interface version the driver library's QX3D_interfaceVersion() answers;
+// an engine takes a library only when the two agree.
+const uint32_t DriverInterfaceVersion = 65;
+
 using QXMISC::CBitmap;
 using QXMISC::CMatrix4;
 using QXMISC::IEventEmitter;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   uint32_t version = gl.callVersion("QX3D_interfaceVersion");
   std::printf("qxdriver_opengl_r.dll: interface version %u\n", static_cast<unsigned>(version));
-  if (version != 65) return 1;
+  if (version != QX3D::DriverInterfaceVersion) return 1;
   QX3D::IDriver* driver = gl.create<QX3D::IDriver>("QX3D_createIDriverInstance");
   if (!driver) {
     std::printf("demo: the driver could not be created\n");

@@ -159,7 +159,7 @@ void buildCubeMap(QX3D::IDriver* driver) {
 }
 
 void run3D() {
-  HMODULE m = loadDriver("qxdriver_opengl_r.dll", "QX3D_interfaceVersion", 65);
+  HMODULE m = loadDriver("qxdriver_opengl_r.dll", "QX3D_interfaceVersion", QX3D::DriverInterfaceVersion);
   if (!m) return;
   typedef QX3D::IDriver* (*TFactory)();
   TFactory create = reinterpret_cast<TFactory>(GetProcAddress(m, "QX3D_createIDriverInstance"));

@@ -41,7 +41,6 @@ using QXHOST::CInfoReport;
 using QXHOST::CInfoSection;
 using QXHOST::CInfoValue;
 
-const uint32_t GLInterfaceVersion = 65;
 const uint16_t Side = 64;
 const char* const NoDriverSlot = "no IDriver slot answers it";
 const char* const NoSoundSlot = "no ISoundDriver slot answers it";
@@ -113,7 +112,7 @@ void reportDirectInput(CInfoReport& report, QX3D::IDriver* driver) {
 void report3D(CInfoReport& report) {
   CInfoSection& s = report.addSection("opengl", "qxdriver_opengl_r.dll (3D driver)");
   CDriverLibrary lib;
-  if (!loadLibrary(s, lib, "qxdriver_opengl_r.dll", "QX3D_interfaceVersion", GLInterfaceVersion)) return;
+  if (!loadLibrary(s, lib, "qxdriver_opengl_r.dll", "QX3D_interfaceVersion", QX3D::DriverInterfaceVersion)) return;
   QX3D::IDriver* driver = lib.create<QX3D::IDriver>("QX3D_createIDriverInstance");
   s.add("created", "created", yes(driver != nullptr));
   if (!driver) return;

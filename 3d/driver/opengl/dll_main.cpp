@@ -8,7 +8,7 @@
 
 extern "C" {
 
-__declspec(dllexport) uint32_t QX3D_interfaceVersion() { return 65; }
+__declspec(dllexport) uint32_t QX3D_interfaceVersion() { return QX3D::DriverInterfaceVersion; }
 
 __declspec(dllexport) QX3D::IDriver* QX3D_createIDriverInstance() {
   // A constructor that throws frees the memory and lets the exception through.
