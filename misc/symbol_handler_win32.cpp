@@ -52,6 +52,7 @@ DWORD framePointer(const CONTEXT& c) { return c.Ebp; }
 // no-access pages without complaint.)
 bool readableRange(uint64_t address, size_t size) {
   uint64_t end = static_cast<uint64_t>(address) + size;
+  if (end < address) return false;  // past the top of the address space
   uint64_t at = address;
   while (at < end) {
     MEMORY_BASIC_INFORMATION region;
