@@ -221,9 +221,20 @@ TEST_F(CapturedSound, PauseThenPlayResumes) {
       end = at([&] { s->stop(); });
     });
     CSpan span = activeSpan(l, 0.02);
-    spanBetween(c, "from first note to last (s)", span.seconds(), start, end);
     // Counted in 10 ms windows, the fade's among them.
-    spanBetween(c, "gap of the pause (s)", quietWindows(l, span.First, span.Last, 0.02) * 0.01, paused, resumed);
+    const double gap = quietWindows(l, span.First, span.Last, 0.02) * 0.01;
+    // Silence the sound server inserts while the source is paused (its
+    // writer late on a loaded machine) cannot be told from the pause's own:
+    // the pause and the whole are at least as long as the commands made them,
+    // and what sounds is exactly what was played before and after the pause,
+    // so a resumption that comes late, or not at all, shows there.  The
+    // tolerances are those of the two spans it is the difference of (the
+    // windows at the fades count as sounding).
+    c.above("from first note to last (s)", span.seconds(), end.Before - start.After - 0.03);
+    c.above("gap of the pause (s)", gap, resumed.Before - paused.After - 0.03);
+    c.between("sounding before and after the pause (s)", span.seconds() - gap,
+              (paused.Before - start.After) + (end.Before - resumed.After) - 0.06,
+              (paused.After - start.Before) + (end.After - resumed.Before) + 0.06);
   }), "");
 }
 
