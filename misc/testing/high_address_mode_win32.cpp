@@ -70,10 +70,18 @@ int relaunchReserved() {
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi;
   SetEnvironmentVariableA(CopyVariable, "1");
-  BOOL started = CreateProcessA(exe, &cmd[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+  // Wine's CreateProcess now and then fails on a loaded machine before the
+  // copy has run at all (seen: ERROR_INTERNAL_ERROR, 1359): tried again.
+  BOOL started = FALSE;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt) Sleep(100 * attempt);
+    started = CreateProcessA(exe, &cmd[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+    if (!started) error = GetLastError();
+  }
   SetEnvironmentVariableA(CopyVariable, nullptr);
   if (!started) {
-    std::fprintf(stderr, "high-address mode: CreateProcess failed (%lu)\n", GetLastError());
+    std::fprintf(stderr, "high-address mode: CreateProcess failed (%lu)\n", error);
     return 1;
   }
   // The copy ends with this process, even when this one is killed.
